@@ -1,6 +1,9 @@
 #include "acquisition/AnalysisStart.h"
 
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
+#include "core/workbook/Readers.h"
+#include "core/workbook/Workbook.h"
 
 #include <algorithm>
 #include <array>
@@ -39,13 +42,40 @@ bool HasDataExtension(const std::string& path) {
 
 } // namespace
 
-RecordedFileCheck CheckRecordedFile(const std::string& path) {
-    if (!HasDataExtension(path)) return RecordedFileCheck::NotADataFile;
-    if (!core::FileExists(path)) return RecordedFileCheck::Missing; // also a folder or a device node
-    return RecordedFileCheck::Ok;
+namespace {
+
+// Why the data file `path` cannot be read back as what it holds; empty when
+// it can.
+std::string UnreadRecording(const std::string& path) {
+    std::string head;
+    if (std::string reason = core::UnreadableReason(path, &head); !reason.empty()) return reason;
+    if (IsSeriesFile(path)) {
+        // As its bytes say, whatever the name: an SDF under a ".tsd" name is read as one.
+        const core::SourceReport::OnDisk held = core::ReadBackSeries(path);
+        if (!held.unread.empty()) return held.unread;
+        return held.bursts > 0 ? std::string() : "ファイルに保存されたバーストがありません。";
+    }
+    try {
+        // The writers write a zipped workbook, under an ".xls" name too.
+        const auto book = head.rfind("PK", 0) == 0 ? workbook::OpenXlsx(path) : workbook::OpenWorkbook(path);
+        if (!book->SheetNames().empty()) return {};
+    } catch (const std::exception&) {
+    }
+    return "ファイルを読み取れませんでした。";
 }
 
-std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path) {
+} // namespace
+
+RecordedFileCheck CheckRecordedFile(const std::string& path, std::string* unread) {
+    if (!HasDataExtension(path)) return RecordedFileCheck::NotADataFile;
+    if (!core::FileExists(path)) return RecordedFileCheck::Missing; // also a folder or a device node
+    std::string reason = UnreadRecording(path);
+    if (reason.empty()) return RecordedFileCheck::Ok;
+    if (unread) *unread = std::move(reason);
+    return RecordedFileCheck::Unreadable;
+}
+
+std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path, const std::string& unread) {
     switch (check) {
     case RecordedFileCheck::Ok:
         return {};
@@ -53,6 +83,8 @@ std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path
         return "計測データのファイル(*.sdf, *.tsd, *.xlsx, *.xls)ではないため開きません。\n" + path;
     case RecordedFileCheck::Missing:
         return "保存ファイルが見つかりません。\n" + path;
+    case RecordedFileCheck::Unreadable:
+        return "保存ファイルを読み取れないため開きません。" + unread + "\n" + path;
     }
     return {};
 }

@@ -16,12 +16,18 @@ std::string AnalysisWorkingFolder(const std::string& dataPath, const std::string
 // Whether the output file may be handed to the desktop's opener. The name
 // comes from parameter files, and the desktop's default action may run a
 // program, a script or a launcher file: only existing regular files with a
-// data extension (".sdf", ".tsd", ".xlsx", ".xls", any case) are opened.
-enum class RecordedFileCheck { Ok, NotADataFile, Missing };
-RecordedFileCheck CheckRecordedFile(const std::string& path);
+// data extension (".sdf", ".tsd", ".xlsx", ".xls", any case) are opened,
+// and only when they read back as what they claim to be (a series with a
+// whole burst by the format its bytes hold, a workbook with its sheets):
+// an emptied or unreadable file is not offered. `unread` gets the reason of
+// an Unreadable file.
+enum class RecordedFileCheck { Ok, NotADataFile, Missing, Unreadable };
+RecordedFileCheck CheckRecordedFile(const std::string& path, std::string* unread = nullptr);
 
-// The message shown instead of opening `path` (empty for Ok).
-std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path);
+// The message shown instead of opening `path` (empty for Ok); `unread` the
+// reason of an Unreadable file.
+std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path,
+                                const std::string& unread = {});
 
 // An SDF or TSD file by its extension (any case): the analysis program
 // opens it when the desktop cannot.

@@ -942,8 +942,10 @@ void TForm1::WarnIfFileExists() {
         StatusBar2->text().isEmpty() ? QString() : "background: yellow; color: black; padding: 2px;");
 }
 
+// Offered only for an output that reads back as a recording: an emptied or
+// unreadable one is not.
 void TForm1::UpdateOpenDataButton() {
-    BitBtnOpenData->setEnabled(core::FileExists(OutputFile()));
+    BitBtnOpenData->setEnabled(CheckRecordedFile(OutputFile()) == RecordedFileCheck::Ok);
 }
 
 void TForm1::RadioGroupFileTypeClick() {
@@ -1000,10 +1002,12 @@ void TForm1::BitBtn1Click() {
 // stale: the file is checked at the click.
 void TForm1::BitBtnOpenDataClick() {
     const std::string file = OutputFile();
-    const RecordedFileCheck check = CheckRecordedFile(file);
+    std::string unread;
+    const RecordedFileCheck check = CheckRecordedFile(file, &unread);
     if (check != RecordedFileCheck::Ok) {
         UpdateOpenDataButton();
-        Prompt().MessageDlg(RecordedFileMessage(check, file), core::MsgType::Warning, core::Buttons::Ok);
+        Prompt().MessageDlg(RecordedFileMessage(check, file, unread), core::MsgType::Warning,
+                            core::Buttons::Ok);
         return;
     }
     const QUrl url = QUrl::fromLocalFile(Q(file));
@@ -1118,6 +1122,8 @@ void TForm1::ShowError(const std::string& text) {
 // The status bar keeps its short state; what the file holds, the older file
 // it replaced and its name need the room of a box.
 void TForm1::RunSaved(const core::SourceReport& report) {
+    // As the file stands after the read-back the box tells.
+    UpdateOpenDataButton();
     Prompt().MessageDlg(RunSavedText(report),
                         report.Whole() ? core::MsgType::Information : core::MsgType::Warning,
                         core::Buttons::Ok);

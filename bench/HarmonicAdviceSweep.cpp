@@ -7,7 +7,9 @@
 // (SmallSweepCoasts), each with the four, thirteen and every constituent,
 // untied, with the tie taken where it is offered, and tied.
 // Counts the flows where a refusal kept a row the coast holds less of than
-// one it dropped beside it, the values shown beyond the truth plus the
+// one it dropped beside it (and of them those where the two lie further
+// apart in truth than the plausibility rule can rank and the record keeps
+// the dropped one in the other's stead), the values shown beyond the truth plus the
 // shares the note names, the refusals met after following an offer to
 // tie, and the shares named more than 3 cm short of what their constituent,
 // left out, moves a value by. Arguments: "quick" for a third of the coasts.
@@ -75,8 +77,9 @@ int main(int argc, char** argv) {
                 jobs.push_back({c, preset, mode});
     std::atomic<std::size_t> next{0};
     std::mutex out;
-    int flows = 0, weakerFlows = 0, weakerCases = 0, mainFlows = 0, beyond = 0, values = 0, afterOffer = 0,
-        offers = 0, fits = 0, weatherValues = 0, tieValues = 0, sharesShort = 0;
+    int flows = 0, weakerFlows = 0, weakerCases = 0, clearFlows = 0, nearTies = 0, notKeepable = 0,
+        mainFlows = 0, beyond = 0, values = 0, afterOffer = 0, offers = 0, fits = 0, weatherValues = 0,
+        tieValues = 0, sharesShort = 0, sharesNamed = 0;
     const auto start = std::chrono::steady_clock::now();
     const auto work = [&] {
         for (std::size_t j; (j = next++) < jobs.size();) {
@@ -88,12 +91,17 @@ int main(int argc, char** argv) {
             fits += r.fit.ok ? 1 : 0;
             weakerFlows += r.weakerKept.empty() ? 0 : 1;
             weakerCases += static_cast<int>(r.weakerKept.size());
+            clearFlows += r.weakerKeptClearly.empty() ? 0 : 1;
+            nearTies += r.nearTies;
+            notKeepable += r.notKeepable;
             mainFlows += std::any_of(r.weakerKeptDropped.begin(), r.weakerKeptDropped.end(), IsMain) ? 1 : 0;
             weatherValues += r.weatherValues;
             tieValues += r.tieValues;
             beyond += static_cast<int>(r.beyondShares.size());
             sharesShort += static_cast<int>(r.sharesShort.size());
             values += r.valuesChecked;
+            for (const TMovedValue& v : r.fit.Moved)
+                sharesNamed += static_cast<int>(v.shares.size());
             afterOffer += static_cast<int>(r.refusedAfterOffer.size());
             offers += r.offersFollowed;
             if (r.weakerKept.empty() && r.beyondShares.empty() && r.refusedAfterOffer.empty() &&
@@ -122,12 +130,17 @@ int main(int argc, char** argv) {
     std::cout << "coasts " << coasts.size() << ", flows " << flows << " (" << fits << " ending in a fit), "
               << seconds << " s\n"
               << "flows keeping a weaker member of an unresolved set: " << weakerFlows << " (" << weakerCases
-              << " cases), of them dropping a main constituent: " << mainFlows << "\n"
+              << " cases; near ties in truth " << nearTies << ", dropped rows the record does not keep in the"
+              << " carrier's stead " << notKeepable << "), of them dropping a main constituent: " << mainFlows
+              << "\n"
+              << "flows keeping a member the coast clearly holds less of, where the record keeps the other: "
+              << clearFlows << "\n"
               << "values beyond truth plus named shares: " << beyond << " of " << values
               << " (besides long-period values the weather note qualifies: " << weatherValues
               << ", values said to rest on their tie: " << tieValues << ")\n"
               << "offers to tie followed: " << offers << ", refusals after following one: " << afterOffer
               << "\n"
-              << "shares more than 3 cm short of what their constituent moves: " << sharesShort << "\n";
-    return mainFlows + beyond + afterOffer + sharesShort == 0 ? 0 : 1;
+              << "shares more than 3 cm short of what their constituent moves: " << sharesShort << " (of "
+              << sharesNamed << " named)\n";
+    return mainFlows + clearFlows + beyond + afterOffer + sharesShort == 0 ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 // The harmonic fit (normal equations, solve, prediction and RMS error) of
 // an hourly record of 10^5 and 10^6 samples: all 60 constituents without
-// pairs, and the 13 main ones with their close pairs tied. The cost should
-// grow linearly with the record. Each beside the plain least-squares fit of
-// the same terms (solve, prediction, RMS error), without the checks of what
-// the record determines or the note's shares: FitHarmonics / Plain is the
-// price of those.
+// pairs, and the 13 main ones with their close pairs tied (also placed in
+// time, as the window places a record). The cost should grow linearly with
+// the record. Each beside the plain least-squares fit of the same terms
+// (solve, prediction, RMS error), without the checks of what the record
+// determines or the note's shares: FitHarmonics / Plain is the price of
+// those.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <benchmark/benchmark.h>
@@ -102,8 +103,10 @@ std::vector<double> TiedRecord(int n, const std::vector<TPairTide>& pairs) {
 }
 
 // The thirteen main constituents tied in pairs as a 15-day record sees
-// them; the fit then runs on the long record.
-THarmonicSettings ThirteenTied() {
+// them; the fit then runs on the long record. Placed in time (as the
+// window places a record): the note's shares then follow the envelope
+// the species' constituents make across the record.
+THarmonicSettings ThirteenTied(bool placed = false) {
     const double T = 360;
     THarmonicSettings s;
     s.TideChecked = SelectByPreset(2, T, 0.5);
@@ -111,12 +114,13 @@ THarmonicSettings ThirteenTied() {
     s.Pairs = SelectPairTides(s.TideChecked, T, 0.5, astro, -177).Pairs;
     s.isOdamakiUsed = true;
     s.dtDays = 1.0 / 24;
+    if (placed) s.PairRule = TPairRule{0.5, astro, -177};
     return s;
 }
 
-void BM_ThirteenWithPairs(benchmark::State& state) {
+void ThirteenFit(benchmark::State& state, bool placed) {
     const int n = static_cast<int>(state.range(0));
-    const THarmonicSettings s = ThirteenTied();
+    const THarmonicSettings s = ThirteenTied(placed);
     const std::vector<double> y = TiedRecord(n, s.Pairs);
     for (auto _ : state) {
         THarmonicFit f = FitHarmonics(s, y, {});
@@ -125,7 +129,16 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_ThirteenWithPairs(benchmark::State& state) {
+    ThirteenFit(state, false);
+}
 BENCHMARK(BM_ThirteenWithPairs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ThirteenWithPairsPlaced(benchmark::State& state) {
+    ThirteenFit(state, true);
+}
+BENCHMARK(BM_ThirteenWithPairsPlaced)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ThirteenWithPairsPlain(benchmark::State& state) {
     const THarmonicSettings s = ThirteenTied();

@@ -2,6 +2,8 @@
 // The reference a save is timed against: the same bytes written plainly to
 // a file beside the target, in 1 MiB pieces, flushed, renamed over it and
 // the folder flushed, as a careful writer does without any read-back.
+#include "bench/SideBySide.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,6 +34,35 @@ inline void PlainWrite(const std::string& target, const std::string& header, con
         ::close(dfd);
     }
 }
+
+// One lap of a save and of the plain write each call, timed into `saves`
+// and `writes` by save(laps) and write(laps): a first lap of each untimed
+// (the first save and write of a process pay for its first pages), then
+// each in turn first, so that neither side always follows the other's
+// flush and the freeing of the file it replaced.
+class InTurn {
+  public:
+    template <class Save, class Write>
+    void Lap(Save&& save, Write&& write, sidebyside::Laps& saves, sidebyside::Laps& writes) {
+        if (!warmed_) {
+            sidebyside::Laps warm;
+            save(warm);
+            write(warm);
+            warmed_ = true;
+        }
+        if (saveFirst_) {
+            save(saves);
+            write(writes);
+        } else {
+            write(writes);
+            save(saves);
+        }
+        saveFirst_ = !saveFirst_;
+    }
+
+  private:
+    bool warmed_ = false, saveFirst_ = true;
+};
 
 // The first n bytes of a file (a saved file's header, to write the same).
 inline std::string FileBytes(const std::string& path, std::size_t n) {

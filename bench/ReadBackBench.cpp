@@ -76,26 +76,36 @@ void BM_SaveOneSdfBurstAgainstAPlainWrite(benchmark::State& state) {
     sidebyside::Laps save, write, readBack;
     double addedMB = 0;
     bool told = true;
+    std::string header;
+    benchplain::InTurn turns;
     for (auto _ : state) {
-        const long before = benchmem::ResidentKiB();
-        benchmem::ResetPeak();
-        save.Time([&] {
-            const core::SourceReport r = Save(d, core::flkdSDF);
-            told = told && r.Written == 1 && r.PaddedFrom == kSdfSamples - 1000 && r.Unread.empty();
-        });
-        addedMB = std::max(addedMB, (benchmem::PeakKiB() - before) / 1024.0);
-        readBack.Time([&] { told = told && core::ReadBackSeries(saved).trailingMissing == 1000; });
-        const std::string header = benchplain::FileBytes(saved, d.NRecPm() * 256);
-        write.Time([&] {
-            benchplain::PlainWrite(plain, header, reinterpret_cast<const char*>(d.DataInt[0].data()),
-                                   kSdfSamples * 2u);
-        });
+        const auto timeSave = [&](sidebyside::Laps& laps) {
+            const long before = benchmem::ResidentKiB();
+            benchmem::ResetPeak();
+            laps.Time([&] {
+                const core::SourceReport r = Save(d, core::flkdSDF);
+                told = told && r.Written == 1 && r.PaddedFrom == kSdfSamples - 1000 && r.Unread.empty();
+            });
+            addedMB = std::max(addedMB, (benchmem::PeakKiB() - before) / 1024.0);
+            readBack.Time([&] { told = told && core::ReadBackSeries(saved).trailingMissing == 1000; });
+            if (header.empty()) header = benchplain::FileBytes(saved, d.NRecPm() * 256);
+        };
+        const auto timeWrite = [&](sidebyside::Laps& laps) {
+            laps.Time([&] {
+                benchplain::PlainWrite(plain, header, reinterpret_cast<const char*>(d.DataInt[0].data()),
+                                       kSdfSamples * 2u);
+            });
+        };
+        turns.Lap(timeSave, timeWrite, save, write);
     }
     if (!told) state.SkipWithError("the read-back did not tell what was saved");
+
     state.counters["burst_MB"] = burstMB;
     state.counters["save_s"] = save.Median();
     state.counters["plain_write_s"] = write.Median();
     state.counters["save_over_plain"] = save.Median() / write.Median();
+    // The quickest of each: the disk's noise on a shared machine is mostly upward.
+    state.counters["fastest_save_over_fastest_plain"] = save.Min() / write.Min();
     state.counters["read_back_s"] = readBack.Median();
     // Memory the save took beyond the burst held: well under a burst.
     state.counters["save_added_MB"] = addedMB;
@@ -127,7 +137,7 @@ void BM_SaveOneTsdBurstReadBack(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SaveOneSdfBurstAgainstAPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveOneSdfBurstAgainstAPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SaveOneTsdBurstReadBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -102,6 +102,9 @@ void BM_ShownCsvOf8Curves(benchmark::State& state) {
 // file: the curve reads the shown burst in place and the file is written a
 // slice at a time, then read back; against a plain write of the same bytes,
 // and the memory the save takes beyond the shown burst (no copy of it).
+// other_scale:0 saves the channel under its own coefficients (each raw
+// value saved as itself: the slices are copies of the samples); 1 under
+// twice its scale (each slice through the table of saved values).
 void BM_SaveShownBurstOf160MB(benchmark::State& state) {
     constexpr int kSamples = 80'000'000;
     static core::SDFdata shownBurst = [] {
@@ -128,7 +131,7 @@ void BM_SaveShownBurstOf160MB(benchmark::State& state) {
     c.End = kSamples;
     c.Item = "Pressure";
     c.Scale = "kPa";
-    c.A = 0.01f;
+    c.A = state.range(0) ? 0.02f : 0.01f;
     // Held at the scale's decimals through the table of held values, as
     // the window's curves are.
     c.Decimals = shown::WrittenDecimals(c.Samples.A);
@@ -140,43 +143,53 @@ void BM_SaveShownBurstOf160MB(benchmark::State& state) {
     sidebyside::Laps save, write;
     double addedMB = 0;
     bool told = true;
+    std::string header;
+    benchplain::InTurn turns;
     for (auto _ : state) {
-        const long before = benchmem::ResidentKiB();
-        benchmem::ResetPeak();
-        save.Time([&] {
-            const shown::ShownWindow w = shown::ExtractShownWindow(curves, 0, kSamples, 1.0);
-            core::SDFdata out;
-            out.isAutoMode = true;
-            out.StartTime = 45000;
-            out.DT = 1;
-            out.SampInterUnit = 2;
-            out.BurstInterval = 1;
-            out.BurstInterUnit = 3;
-            shown::BuildShownHeader(out, curves, w, false, 0);
-            out.EditFileName = path;
-            core::SaveSession session(out);
-            core::SourceReport r;
-            if (out.SaveHeader(core::flkdSDF) != core::mrOk ||
-                !shown::WriteShownBurst(out, curves, w, prompter)) {
-                told = false;
-                return;
-            }
-            r.Output = out.SaveFileName;
-            session.Commit();
-            r.ReadBack();
-            told = told && r.Written == 1 && r.Unread.empty();
-        });
-        addedMB = std::max(addedMB, (benchmem::PeakKiB() - before) / 1024.0);
-        const std::string header = benchplain::FileBytes(path, 512);
-        write.Time([&] {
-            benchplain::PlainWrite(plain, header, reinterpret_cast<const char*>(shownBurst.DataInt[0].data()),
-                                   kSamples * 2u);
-        });
+        const auto timeSave = [&](sidebyside::Laps& laps) {
+            const long before = benchmem::ResidentKiB();
+            benchmem::ResetPeak();
+            laps.Time([&] {
+                const shown::ShownWindow w = shown::ExtractShownWindow(curves, 0, kSamples, 1.0);
+                core::SDFdata out;
+                out.isAutoMode = true;
+                out.StartTime = 45000;
+                out.DT = 1;
+                out.SampInterUnit = 2;
+                out.BurstInterval = 1;
+                out.BurstInterUnit = 3;
+                shown::BuildShownHeader(out, curves, w, false, 0);
+                out.EditFileName = path;
+                core::SaveSession session(out);
+                core::SourceReport r;
+                if (out.SaveHeader(core::flkdSDF) != core::mrOk ||
+                    !shown::WriteShownBurst(out, curves, w, prompter)) {
+                    told = false;
+                    return;
+                }
+                r.Output = out.SaveFileName;
+                session.Commit();
+                r.ReadBack();
+                told = told && r.Written == 1 && r.Unread.empty();
+            });
+            addedMB = std::max(addedMB, (benchmem::PeakKiB() - before) / 1024.0);
+            if (header.empty()) header = benchplain::FileBytes(path, 512);
+        };
+        const auto timeWrite = [&](sidebyside::Laps& laps) {
+            laps.Time([&] {
+                benchplain::PlainWrite(plain, header,
+                                       reinterpret_cast<const char*>(shownBurst.DataInt[0].data()),
+                                       kSamples * 2u);
+            });
+        };
+        turns.Lap(timeSave, timeWrite, save, write);
     }
     if (!told) state.SkipWithError("the save did not tell what it saved");
     state.counters["save_s"] = save.Median();
     state.counters["plain_write_s"] = write.Median();
     state.counters["save_over_plain"] = save.Median() / write.Median();
+    // The quickest of each: the disk's noise on a shared machine is mostly upward.
+    state.counters["fastest_save_over_fastest_plain"] = save.Min() / write.Min();
     state.counters["save_added_MB"] = addedMB;
     state.counters["added_over_burst"] = addedMB / (kSamples * 2.0 / (1 << 20));
     std::filesystem::remove(path);
@@ -219,7 +232,12 @@ void BM_ReplotWithVectors(benchmark::State& state) {
 
 BENCHMARK(BM_CsvWithTimeOfTheBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ShownCsvOf8Curves)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SaveShownBurstOf160MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveShownBurstOf160MB)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("other_scale")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 BENCHMARK(BM_ReplotWithVectors)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->ArgNames({"samples", "noisy"})

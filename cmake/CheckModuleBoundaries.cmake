@@ -253,6 +253,7 @@ set(allowed_function_sets
   "editor/importers/WaveHunter/WaveHunterCommands.cpp:WaveHunterLoadHeader"
   "editor/main/EditSDF/EditSDFCommands.cpp:EditFile"
   "editor/main/ServiceData/ServiceDataCommands.cpp:Convert"
+  "editor/main/ServiceData/ServiceDataCommands.cpp:SourceLacked"
   "editor/main/TableCommands.cpp:ChooseFiles")
 
 file(STRINGS "${SOURCE_DIR}/${PROGRAM_DIR}/CMakeLists.txt" guest_entries REGEX "^[ ]*\"-\\|")

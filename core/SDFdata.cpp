@@ -468,22 +468,26 @@ bool SDFdata::WriteBlockFrom(int iBlock, const BlockSlices& fill) {
     // samples interleaved as the file holds them.
     const std::size_t perSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;
     const std::size_t n = std::min(perSlice, ns);
-    std::vector<int16_t> stage(n * nch);
+    const bool sdf = SavedKind == flkdSDF;
+    // A single SDF channel needs no stage: it is made straight into the
+    // slice written.
+    std::vector<int16_t> stage(sdf && nch == 1 ? 0 : n * nch);
     std::vector<int16_t*> channels(nch);
     for (std::size_t c = 0; c < nch; ++c)
         channels[c] = stage.data() + c * n;
     const std::vector<const int16_t*> from(channels.begin(), channels.end());
     try {
-        if (SavedKind == flkdSDF) {
+        if (sdf) {
             BinaryFile f(WritePath(SaveFileName), O_WRONLY);
             const int64_t offset =
                 static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
-            std::vector<int16_t> slice(std::max(n * nch, n2));
+            std::vector<int16_t> slice(n * nch);
+            int16_t* at = slice.data();
             for (std::size_t s0 = 0; s0 < ns; s0 += perSlice) {
-                const std::size_t k = std::min(perSlice, ns - s0);
-                if (!fill(s0, k, channels.data())) return false;
-                Interleave(from.data(), nch, 0, k, slice.data());
-                f.WriteAt(slice.data(), k * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
+                const std::size_t count = std::min(perSlice, ns - s0);
+                if (!fill(s0, count, nch == 1 ? &at : channels.data())) return false;
+                if (nch > 1) Interleave(from.data(), nch, 0, count, at);
+                f.WriteAt(at, count * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
             }
             if (n2 > 0) f.WriteAt(DataInt2.data(), n2 * 2, offset + static_cast<int64_t>(ns * nch * 2));
             return true;

@@ -474,23 +474,25 @@ bool SDFdata::WriteSDFBlock(int iBlock) {
     // the burst is written with zeros past its end, never read beyond it.
     GrowBurstBuffers(nch, ns, n2);
     // Sample-major order in the file: whole samples are interleaved into a
-    // slice of about 1 MiB and written, so no copy of the burst is built.
+    // slice of about 1 MiB and written, so no copy of the burst is built. A
+    // single channel is in the file's order already and is written as it
+    // stands.
     const std::size_t samplesPerSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;
     static thread_local std::vector<int16_t> slice;
-    slice.resize(std::max(std::min(samplesPerSlice, ns) * nch, n2));
+    slice.resize(nch > 1 ? std::min(samplesPerSlice, ns) * nch : 0);
     std::vector<const int16_t*> src(nch);
     for (std::size_t c = 0; c < nch; ++c)
         src[c] = DataInt[c].data();
     for (std::size_t s0 = 0; s0 < ns; s0 += samplesPerSlice) {
         const std::size_t n = std::min(samplesPerSlice, ns - s0);
-        Interleave(src.data(), nch, s0, n, slice.data());
-        f.WriteAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
+        const int16_t* at = src.front() + s0;
+        if (nch > 1) {
+            Interleave(src.data(), nch, s0, n, slice.data());
+            at = slice.data();
+        }
+        f.WriteAt(at, n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
     }
-    if (n2 > 0) {
-        for (std::size_t k = 0; k < n2; ++k)
-            slice[k] = DataInt2[k];
-        f.WriteAt(slice.data(), n2 * 2, offset + static_cast<int64_t>(ns * nch * 2));
-    }
+    if (n2 > 0) f.WriteAt(DataInt2.data(), n2 * 2, offset + static_cast<int64_t>(ns * nch * 2));
     return true;
 }
 

@@ -141,4 +141,36 @@ void Deinterleave(const int16_t* src, std::size_t nch, std::size_t n, int16_t* c
     });
 }
 
+RawRange RangeOfRaw(const int16_t* raw, std::size_t n) {
+    // Each sample less one, wrapping: a missing sample (-32768) becomes the
+    // highest value, 32767, and drops out of the lowest.
+    RawRange r;
+    int16_t lowLess1 = 32767, high = -32768;
+    std::size_t p = 0;
+#if defined(__SSE2__)
+    __m128i lo8 = _mm_set1_epi16(32767), hi8 = _mm_set1_epi16(-32768);
+    const __m128i one = _mm_set1_epi16(1);
+    for (; p + 8 <= n; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + p));
+        lo8 = _mm_min_epi16(lo8, _mm_sub_epi16(v, one));
+        hi8 = _mm_max_epi16(hi8, v);
+    }
+    alignas(16) int16_t los[8], his[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(los), lo8);
+    _mm_store_si128(reinterpret_cast<__m128i*>(his), hi8);
+    for (int k = 0; k < 8; ++k) {
+        lowLess1 = std::min(lowLess1, los[k]);
+        high = std::max(high, his[k]);
+    }
+#endif
+    for (; p < n; ++p) {
+        lowLess1 = std::min(lowLess1, static_cast<int16_t>(static_cast<uint16_t>(raw[p]) - 1u));
+        high = std::max(high, raw[p]);
+    }
+    if (lowLess1 == 32767) return r; // every one missing
+    r.lo = static_cast<int16_t>(lowLess1 + 1);
+    r.hi = high;
+    return r;
+}
+
 } // namespace core

@@ -15,4 +15,11 @@ void Interleave(const int16_t* const* src, std::size_t nch, std::size_t s0, std:
 // dst[c][0..n-1].
 void Deinterleave(const int16_t* src, std::size_t nch, std::size_t n, int16_t* const* dst);
 
+// The lowest and highest of n raw samples, missing ones (ErrCode) left
+// out; lo > hi when every one is missing.
+struct RawRange {
+    int16_t lo = 32767, hi = -32767;
+};
+RawRange RangeOfRaw(const int16_t* raw, std::size_t n);
+
 } // namespace core

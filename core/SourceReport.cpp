@@ -79,7 +79,7 @@ std::string CutHead(const SourceReport& r) {
                 "がなく、ファイルにあるのは" + std::to_string(r.Held) + "バーストです。";
     else if (r.Announced > r.Held)
         head += CutSentence(r.Announced, r.Held);
-    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone, r.CutLine);
+    head += CutValueText(r);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
 }
@@ -87,7 +87,7 @@ std::string CutHead(const SourceReport& r) {
 } // namespace
 
 std::string CutValueText(const SourceReport& r) {
-    return r.CutValue.empty() ? std::string() : CutValueSentence(r.CutValue, r.CutValueAlone, r.CutLine);
+    return r.CutValue.empty() ? r.CutNote : CutValueSentence(r.CutValue, r.CutValueAlone, r.CutLine);
 }
 
 std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
@@ -154,7 +154,7 @@ std::string DoubtfulLastValueText(int64_t line, const std::string& quoted) {
 }
 
 bool SourceReport::SourceCut() const {
-    return Announced > Held || !CutValue.empty() || !Lacks.empty();
+    return Announced > Held || !CutValue.empty() || !CutNote.empty() || !Lacks.empty();
 }
 
 bool SourceReport::Whole() const {

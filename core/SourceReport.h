@@ -63,6 +63,10 @@ struct [[nodiscard]] SourceReport {
     std::string CutValue;
     bool CutValueAlone = false;
     int64_t CutLine = 0; // the number of that line (0: not counted)
+    // What the source's last line lacked, in the reader's own words, where
+    // no value of it is doubtful (a last record short of its fields, told
+    // with the values it lacks stored missing).
+    std::string CutNote;
 
     bool Cancelled = false;     // the user stopped the work
     bool OutputWritten = false; // an output file was put in place
@@ -115,8 +119,9 @@ struct [[nodiscard]] SourceReport {
     void Placed(const Committed& c, const OnDisk& held, int64_t paddedFrom = -1);
 };
 
-// What a report says of its last line's doubtful value (CutValue), without
-// the file's name; empty where it names none.
+// What a report says of its last line's doubtful value (CutValue) or what
+// that line lacked (CutNote), without the file's name; empty where it names
+// none.
 std::string CutValueText(const SourceReport& r);
 
 // Reads back the SDF or TSD file `file` (as its first bytes say): its whole

@@ -3,11 +3,37 @@
 // state machine shows, and settings for a small run.
 #include "acquisition/AcqSettings.h"
 #include "acquisition/Acquisition.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/workbook/Workbook.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace dravelin::testing {
+
+// A small recording as the output `path` holds one: an SDF or TSD file of
+// two bursts by the extension (an SDF under any other series name with
+// `sdfBytes`), a workbook with its data sheet for ".xlsx" and ".xls".
+inline void WriteRecorded(const std::string& path, bool sdfBytes = false) {
+    const std::filesystem::path p(path);
+    std::string ext = p.extension().string();
+    for (char& ch : ext)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".xlsx" || ext == ".xls") {
+        auto book = workbook::NewWorkbook();
+        const int sheet = book->AddSheet();
+        book->SetSheetName(sheet, "data");
+        book->SetCell(sheet, 1, 1, workbook::CellValue::Int(1));
+        book->SaveAs(path);
+        return;
+    }
+    testfiles::Series s;
+    s.Iteration = 2;
+    const std::string written = sdfBytes ? path + ".as.sdf" : path;
+    testfiles::WriteSeries(written, s);
+    if (sdfBytes) std::filesystem::rename(written, path);
+}
 
 class RecordingView : public TAcqView {
   public:

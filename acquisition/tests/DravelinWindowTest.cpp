@@ -2,12 +2,14 @@
 #include "acquisition/LiveCharts.h"
 #include "acquisition/SimulatedAio.h"
 #include "acquisition/TForm1.h"
+#include "acquisition/tests/AcqTestSupport.h"
 #include "core/Cp932.h"
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/SDFdata.h"
 #include "core/SeriesReadBack.h"
 #include "core/testing/OutputOnDisk.h"
+#include "core/testing/ReadBackFaults.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/StringGrid.h"
 
@@ -820,8 +822,9 @@ TEST_F(DravelinWindow, OpenButtonOpensOnlyExistingRecordedFiles) {
     TForm1& f = Open();
     f.DataPath = dir.string() + "/";
     f.PageControl1->setCurrentIndex(3);
-    for (const char* name :
-         {"run.sdf", "RUN.TSD", "b.xlsx", "c.xls", "x.sh", "x.desktop", "noext", "gone.sdf"})
+    for (const char* name : {"run.sdf", "RUN.TSD", "b.xlsx", "c.xls", "gone.sdf"})
+        dravelin::testing::WriteRecorded((dir / name).string());
+    for (const char* name : {"x.sh", "x.desktop", "noext"})
         testfiles::WriteAll(dir / name, "x");
     fs::create_directory(dir / "d.sdf");
     struct Case {
@@ -851,13 +854,70 @@ TEST_F(DravelinWindow, OpenButtonOpensOnlyExistingRecordedFiles) {
             EXPECT_TRUE(opened.empty());
             ASSERT_EQ(prompter.shown.size(), before + 1);
             EXPECT_NE(prompter.shown.back().text.find(path), std::string::npos);
-            EXPECT_EQ(f.BitBtnOpenData->isEnabled(), core::FileExists(path));
+            EXPECT_FALSE(f.BitBtnOpenData->isEnabled());
         }
     }
 }
 
+// The offer to open the recording follows what its read-back read: an
+// output removed, emptied or unreadable right after it was put in place is
+// not offered, and a click on a stale button says why; a whole one is, and
+// an emptied older file of the name typed is not.
+TEST_F(DravelinWindow, TheOpenButtonFollowsWhatTheReadBackRead) {
+    TForm1& f = Open();
+    testfiles::WriteAll(dir / "Velmora9", "program");
+    const std::string file = (dir / "run.sdf").string();
+    for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults()) {
+        SCOPED_TRACE(fault.name);
+        SetRun(f, 1, 100, 2, 60, "run.sdf");
+        {
+            testfiles::FaultBeforeReadBack injected(fault, file);
+            QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+            ASSERT_TRUE(f.Acquisition().Running());
+            RunTicks(f, 5000, 100);
+        }
+        ASSERT_FALSE(f.Acquisition().Running());
+        EXPECT_EQ(f.StatusPanel[0]->text(), QStringLiteral("保存した出力ファイルを読み直せませんでした"));
+        EXPECT_FALSE(f.BitBtnOpenData->isEnabled());
+        f.PageControl1->setCurrentIndex(3);
+        EXPECT_FALSE(f.BitBtnOpenData->isEnabled());
+        launches.clear();
+        opened.clear();
+        prompter.shown.clear();
+        f.BitBtnOpenData->setEnabled(true); // a state that may be stale
+        QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+        EXPECT_TRUE(launches.empty());
+        EXPECT_TRUE(opened.empty());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& m = prompter.shown[0].text;
+        if (fs::exists(fs::symlink_status(file)) && !fs::is_symlink(fs::symlink_status(file)))
+            EXPECT_EQ(m, "保存ファイルを読み取れないため開きません。" + fault.reason + "\n" + file);
+        else
+            EXPECT_NE(m.find(file), std::string::npos) << m;
+        EXPECT_FALSE(f.BitBtnOpenData->isEnabled());
+        testfiles::ClearFault(file);
+        std::error_code ec;
+        fs::remove(file, ec);
+        f.PageControl1->setCurrentIndex(0);
+    }
+    SetRun(f, 1, 100, 2, 60, "run.sdf");
+    QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+    RunTicks(f, 5000, 100);
+    ASSERT_FALSE(f.Acquisition().Running());
+    EXPECT_TRUE(f.BitBtnOpenData->isEnabled());
+    launches.clear();
+    QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].args, QStringList{QString::fromStdString(file)});
+    // Emptied by another hand: no longer offered once the page or the name is shown again.
+    fs::resize_file(file, 0);
+    f.PageControl1->setCurrentIndex(0);
+    f.PageControl1->setCurrentIndex(3);
+    EXPECT_FALSE(f.BitBtnOpenData->isEnabled());
+}
+
 TEST_F(DravelinWindow, AFileWithoutARegisteredProgramIsReported) {
-    testfiles::WriteAll(dir / "run.sdf", "x");
+    dravelin::testing::WriteRecorded((dir / "run.sdf").string());
     AppServices services;
     services.ProgramDir = dir.string();
     services.Prompter = &prompter;
@@ -889,7 +949,7 @@ TEST_F(DravelinWindow, ARecordedSeriesGoesToTheAnalysisProgram) {
     f.DataPath = dir.string() + "/";
     const std::string velmora = (dir / "Velmora9").string();
     for (const char* name : {"run.sdf", "RUN.TSD", "b.xlsx"})
-        testfiles::WriteAll(dir / name, "x");
+        dravelin::testing::WriteRecorded((dir / name).string());
     struct Case {
         const char* name;
         bool programThere, desktop, starts;
@@ -969,7 +1029,8 @@ TEST_F(DravelinWindow, LauncherFileNamedInAParameterFileIsNeverOpened) {
     TForm1& f = Open(ini.ToText());
     f.PageControl1->setCurrentIndex(3);
     ASSERT_EQ(f.EditFileName->text(), "evil.desktop");
-    ASSERT_TRUE(f.BitBtnOpenData->isEnabled()); // the file exists
+    ASSERT_FALSE(f.BitBtnOpenData->isEnabled()); // it exists, but is no recording
+    f.BitBtnOpenData->setEnabled(true);          // a state that may be stale
     QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
     EXPECT_TRUE(opened.empty());
     ASSERT_FALSE(prompter.shown.empty());

@@ -101,8 +101,10 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     core::SourceReport written; // as read back from the output on disk
     if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter, &written, !doubtful.empty())) return;
     kept.Commit();
+    // A value stored missing is told again with what the output holds.
     if (!out.empty())
-        app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information,
+        app.Prompter.MessageDlg(core::SourceReportText(written),
+                                written.SourceCut() ? core::MsgType::Warning : core::MsgType::Information,
                                 core::Buttons::Ok);
     const std::string shown = out.empty() ? csv : d.SaveFileName;
     d.SDFfile = out.empty() ? std::string() : d.SaveFileName;

@@ -375,8 +375,10 @@ void ReadTimeCsvSamples(LineReader& again, core::SDFdata& sdf) {
 // Reads FL into sdf (header and the one burst in DataInt). With
 // oneFieldScales a third line of a single field is taken as a scale line
 // whose scales are missing, and a field that is no number ends the reading.
+// A last value that may have been cut while written goes into `found` (its
+// source fields), for the end message.
 bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter,
-                 bool oneFieldScales, bool doubtfulTold = false) {
+                 bool oneFieldScales, core::SourceReport& found, bool doubtfulTold = false) {
     Err = kCsvOk;
     if (!core::FileExists(FL)) return false;
     // Heading lines are taken only when they are heading lines: a file
@@ -405,13 +407,15 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
     ReadTimeCsvSamples(again, sdf);
     if (rows.notNumbers > 0)
         prompter.MessageDlg(NotNumbersText(rows) + "\n" + FL, core::MsgType::Warning, core::Buttons::Ok);
-    // Told before anything is asked (unless it was told already).
-    if (rows.doubtfulLine > 0 && !doubtfulTold) {
-        core::SourceReport told;
-        told.CutValue = rows.doubtfulValue;
-        told.CutLine = rows.doubtfulLine;
-        told.CutValueAlone = !rows.doubtfulLeftOut;
-        prompter.MessageDlg(core::CutValueText(told) + "\n" + FL, core::MsgType::Warning, core::Buttons::Ok);
+    if (rows.doubtfulLine > 0) {
+        found.Source = FL;
+        found.CutValue = rows.doubtfulValue;
+        found.CutLine = rows.doubtfulLine;
+        found.CutValueAlone = !rows.doubtfulLeftOut;
+        // Told before anything is asked (unless it was told already).
+        if (!doubtfulTold)
+            prompter.MessageDlg(core::CutValueText(found) + "\n" + FL, core::MsgType::Warning,
+                                core::Buttons::Ok);
     }
     return true;
 }
@@ -432,12 +436,17 @@ bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf, core::SourceRe
 } // namespace
 
 bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter) {
-    if (!LoadTimeCsv(FL, Err, sdf, prompter, false)) return false;
     core::SourceReport written;
     written.Source = FL;
+    if (!LoadTimeCsv(FL, Err, sdf, prompter, false, written)) return false;
     if (!WriteTimeCsv(core::ChangeFileExt(FL, ".sdf"), sdf, written)) return false;
-    prompter.MessageDlg(core::WholeOutputText(kMsgSaved, written), core::OutputMsgType(written),
-                        core::Buttons::Ok);
+    // A value stored missing is told again with the output, never under
+    // words of success.
+    if (written.SourceCut())
+        prompter.MessageDlg(core::SourceReportText(written), core::MsgType::Warning, core::Buttons::Ok);
+    else
+        prompter.MessageDlg(core::WholeOutputText(kMsgSaved, written), core::OutputMsgType(written),
+                            core::Buttons::Ok);
     return true;
 }
 
@@ -445,11 +454,12 @@ bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core
                         core::Prompter& prompter, core::SourceReport* written, bool doubtfulTold) {
     if (!CheckTimeCsvHeadings(csvFL, prompter)) return false;
     uint8_t err = kCsvOk;
-    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true, doubtfulTold)) return false;
+    core::SourceReport report; // the caller tells what was written
+    core::SourceReport& found = written ? *written : report;
+    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true, found, doubtfulTold)) return false;
     sdf.EditFileName = sdfFL;
     if (sdfFL.empty()) return true;
-    core::SourceReport report; // the caller tells what was written
-    return WriteTimeCsv(sdfFL, sdf, written ? *written : report);
+    return WriteTimeCsv(sdfFL, sdf, found);
 }
 
 std::string TimeCsvDoubtfulEndText(const std::string& FL) {

@@ -48,7 +48,9 @@ std::string MissingHeadingMessage(int line, const std::string& FL);
 // third line of one field has no scales. With an empty sdfFL the table is
 // only loaded into sdf (nothing written, true); otherwise the header dialog
 // runs on sdfFL and the result is the write's. No saved message: `written`,
-// where given, gets what the output holds as read back from the disk.
+// where given, gets what the output holds as read back from the disk and
+// what the source lacked (its doubtful last value), for the caller's end
+// message.
 // A last row without its line end whose last value may have been cut while
 // written has that value stored missing (and the values it lacks), told
 // before the dialog unless `doubtfulTold`; cut inside its time, the row is

@@ -587,6 +587,18 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         ~Cleanup() { self.DiscardTempFile(); }
     } cleanup{*this};
     sdf_.EditFileName = outName;
+    // What the source lacked, as told before the header dialog (the user
+    // decides there knowing it) and again with what the output holds.
+    core::SourceReport report;
+    report.Source = PresentFile;
+    report.CutValue = cutValue_;
+    report.CutLine = cutValue_.empty() ? 0 : nline;
+    report.CutValueAlone = cutValueAlone_;
+    if (!cutValue_.empty()) {
+        progress.Hide();
+        prompter_.MessageDlg(core::CutValueText(report) + "\n" + PresentFile, core::MsgType::Warning,
+                             core::Buttons::Ok);
+    }
     // A file that announces bursts it lacks is no output: it replaces the
     // output only when whole.
     core::SaveSession save(sdf_);
@@ -609,11 +621,6 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         }
         // What the output holds, also of a whole source; a last line left
         // out is told with it.
-        core::SourceReport report;
-        report.Source = PresentFile;
-        report.CutValue = cutValue_;
-        report.CutLine = cutValue_.empty() ? 0 : nline;
-        report.CutValueAlone = cutValueAlone_;
         report.Output = sdf_.SaveFileName;
         save.Commit();
         report.ReadBack(lastBurst_ && paddedFrom_ >= 0 ? paddedFrom_ : -1);

@@ -282,6 +282,42 @@ TEST(BurstBuffers, ALongBurstIsWrittenSampleBySample) {
     }
 }
 
+// A burst made a slice at a time (one channel straight into the slice
+// written, several through a stage) is the file the whole burst gives,
+// byte for byte, SDF and TSD; a slice refused stops the write.
+TEST(BurstBuffers, ABurstMadeASliceAtATimeIsTheWholeBurstsFile) {
+    testfiles::TempDir tmp("burst-slices");
+    for (const char* ext : {".sdf", ".tsd"})
+        for (const auto& [nch, ns] : {std::pair{1, 1'300'000}, std::pair{3, 400'000}}) {
+            if (std::string(ext) == ".tsd" && ns > 500'000)
+                continue; // the text path is the same for any length
+            SCOPED_TRACE(std::string(ext) + " " + std::to_string(nch));
+            const std::string whole = tmp.Path("whole" + std::to_string(nch) + ext);
+            WriteSeries(whole, nch, ns, 1);
+            for (const bool refuse : {false, true}) {
+                SDFdata d;
+                ASSERT_TRUE(d.ExecLoadHeader(whole));
+                d.DataInt2.assign(1, -5); // burst 0's per-burst value
+                d.EditFileName = tmp.Path(std::string("sliced") + ext);
+                SaveSession save(d);
+                ASSERT_EQ(d.SaveHeader(std::string(ext) == ".sdf" ? flkdSDF : flkdTSD), mrOk);
+                std::size_t slices = 0;
+                const bool written =
+                    d.WriteBlockFrom(0, [&](std::size_t from, std::size_t count, int16_t* const* channels) {
+                        if (refuse && ++slices == 2) return false;
+                        for (int c = 0; c < nch; ++c)
+                            for (std::size_t s = 0; s < count; ++s)
+                                channels[c][s] = Sample(0, c, static_cast<int>(from + s));
+                        return true;
+                    });
+                EXPECT_EQ(written, !refuse);
+                if (refuse) continue;
+                save.Commit();
+                EXPECT_TRUE(ReadAll(d.EditFileName) == ReadAll(whole));
+            }
+        }
+}
+
 // A block cut short by the end of the file reads as missing samples.
 TEST(BurstBuffers, ABlockCutShortReadsAsMissing) {
     testfiles::TempDir tmp("burst-cut");

@@ -1,4 +1,5 @@
 #include "core/SampleOrder.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,31 @@ TEST(SampleOrder, ChannelsAndWholeSamplesTurnIntoEachOther) {
             Interleave(from.data(), nch, 2, n, again.data());
             EXPECT_EQ(again, whole);
         }
+}
+
+// The lowest and highest raw sample leave missing ones out, at the ends of
+// the 16-bit range and wherever they lie in runs of eight and beyond.
+TEST(SampleOrder, RangeOfRawLeavesMissingSamplesOut) {
+    struct Case {
+        std::vector<int16_t> raw;
+        int16_t lo, hi; // lo > hi: none but missing ones
+    };
+    const std::vector<int16_t> seventeen{5, 9, -3, ErrCode, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, ErrCode, 12};
+    const Case cases[] = {
+        {{}, 32767, -32767},
+        {{ErrCode}, 32767, -32767},
+        {std::vector<int16_t>(19, ErrCode), 32767, -32767},
+        {{ErrCode, -32767, 32767, ErrCode}, -32767, 32767},
+        {seventeen, -3, 12},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 1}, 0, 1},
+        {{32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, ErrCode, 32766}, 32766, 32767},
+        {{-32767, ErrCode, ErrCode, ErrCode, ErrCode, ErrCode, ErrCode, ErrCode}, -32767, -32767},
+    };
+    for (const Case& c : cases) {
+        const RawRange r = RangeOfRaw(c.raw.data(), c.raw.size());
+        EXPECT_EQ(r.lo, c.lo) << c.raw.size();
+        EXPECT_EQ(r.hi, c.hi) << c.raw.size();
+    }
 }
 
 } // namespace

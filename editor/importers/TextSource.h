@@ -51,6 +51,9 @@ class TextSource {
     // The current line is the text's last and nothing follows its last
     // value (no line end, blank nor end-of-file mark).
     bool LastValueUnended() const { return !lastEnded_ && !blankAfter_ && lineNo_ > 0 && pos_ >= end_; }
+    // The current line is the text's last and no line end or end-of-file
+    // mark follows it (blanks after it may: they are not in the line).
+    bool LastUnended() const { return !lastEnded_ && lineNo_ > 0 && pos_ >= end_; }
 
     // The lines after the current one, counted without reading them (at
     // the speed of a search for line ends): those ReadLine would give, the

@@ -24,15 +24,19 @@ bool WriteBurstAndCommit(core::SDFdata& sdf, int iBlock, core::Prompter& prompte
     return false;
 }
 
-core::SourceReport OutputWritten(const std::string& output) {
-    core::SourceReport r;
-    r.Output = output;
-    r.ReadBack();
-    return r;
+core::SourceReport OutputWritten(const std::string& output, core::SourceReport found) {
+    found.Output = output;
+    found.ReadBack();
+    return found;
 }
 
-std::string ConvertedText(const core::SourceReport& written) {
-    return core::WholeOutputText("正常に変換を終了しました。", written);
+std::string ConvertedText(const core::SourceReport& written, bool success) {
+    if (written.SourceCut()) return core::SourceReportText(written);
+    return core::WholeOutputText(success ? "正常に変換を終了しました。" : "", written);
+}
+
+core::MsgType ConvertedType(const core::SourceReport& written) {
+    return written.SourceCut() ? core::MsgType::Warning : core::OutputMsgType(written);
 }
 
 int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries& job, core::SDFdata& sdf,
@@ -49,9 +53,10 @@ int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries
         if (!WriteBurstAndCommit(sdf, 0, prompter)) continue;
         ++written;
         // Every output is told, the older file it replaced with it.
-        const core::SourceReport report = OutputWritten(sdf.SaveFileName);
-        prompter.MessageDlg(job.ReportSuccess ? ConvertedText(report) : core::SourceOutputText(report),
-                            core::OutputMsgType(report), core::Buttons::Ok);
+        const core::SourceReport report =
+            OutputWritten(sdf.SaveFileName, job.SourceLacked ? job.SourceLacked() : core::SourceReport{});
+        prompter.MessageDlg(ConvertedText(report, job.ReportSuccess), ConvertedType(report),
+                            core::Buttons::Ok);
     }
     return written;
 }

@@ -18,18 +18,28 @@ struct TWholeSeries {
     std::function<bool(const std::string& file)> Convert;
     // Shows the source name on the header dialog (may be empty).
     std::function<void(const std::string& file)> SetDialogCaption;
+    // What the file just converted lacked at its end (the source's fields
+    // of a core::SourceReport: a doubtful last value stored missing, a last
+    // line left out), told again with its output; may be empty.
+    std::function<core::SourceReport()> SourceLacked;
     // "正常に変換を終了しました。" before what each output holds; without
     // it what the output holds alone.
     bool ReportSuccess = true;
 };
 
 // The report of the output just put in place at `output`, read back from
-// the file (core::SourceReport::ReadBack).
-core::SourceReport OutputWritten(const std::string& output);
+// the file (core::SourceReport::ReadBack), after what the source lacked
+// (`found`).
+core::SourceReport OutputWritten(const std::string& output, core::SourceReport found = {});
 
-// "正常に変換を終了しました。" and what was written: the output, its bursts
-// and whether an older file of that name was replaced.
-std::string ConvertedText(const core::SourceReport& written);
+// "正常に変換を終了しました。" (or no words of its own without `success`)
+// and what was written: the output, its bursts and whether an older file
+// of that name was replaced. A source that lacked something is told with
+// what it lacked and never as a plain success.
+std::string ConvertedText(const core::SourceReport& written, bool success = true);
+// The kind of box that tells it: a warning for a source that lacked
+// something or an output that could not be read back.
+core::MsgType ConvertedType(const core::SourceReport& written);
 
 // Writes burst iBlock after SaveHeader started the output and puts the file
 // in place; when that fails nothing replaces the output (a file of that name

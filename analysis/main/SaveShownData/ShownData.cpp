@@ -76,9 +76,7 @@ std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels, double
     return out;
 }
 
-double ShownCurve::YAt(std::size_t p) const {
-    if (!FromSamples()) return (*Y)[p];
-    const int16_t raw = Raw[First + p];
+double ShownCurve::ValueOfRaw(int16_t raw) const {
     if (raw == core::ErrCode) return core::MissingValue;
     // A curve made without the table of held values works them out each time.
     if (!Held) return AtDecimals(Samples.Value(raw), Decimals);
@@ -184,12 +182,14 @@ constexpr int32_t kUnmade = INT32_MIN;
 
 ShownRows::ShownRows(const std::vector<ShownCurve>& curves, const ShownWindow& w, core::Prompter& prompter)
     : curves_(curves), w_(w), prompter_(prompter), next_(curves.size()), asked_(curves.size(), false),
-      perRow_(1 / w.SI), saved_(curves.size()), shift_(curves.size(), kNoShift) {
+      perRow_(1 / w.SI), saved_(curves.size()), shift_(curves.size(), kNoShift), made_(curves.size()) {
     for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i) {
         next_[i] = w.curves[i].first;
         const ShownCurve& c = curves[i];
         if (!c.FromSamples() || !w.curves[i].Any()) continue;
         saved_[i].assign(65536, kUnmade);
+        // A missing sample stays missing (no point, nothing to make).
+        saved_[i][static_cast<std::size_t>(core::ErrCode + 32768)] = core::ErrCode;
         // Sampled at the rows' interval, sample s lies at s + beta rows
         // from x0 (beta = (X0 - x0) / SI); its time and w.RowOf's quotient
         // stray from that by at most err. Where beta is farther than
@@ -204,6 +204,7 @@ ShownRows::ShownRows(const std::vector<ShownCurve>& curves, const ShownWindow& w
         if (std::fabs(beta) < 0x1p29 && span < 0x1p29 && err < 0x1p-22 &&
             std::fabs(beta - k) < 0.5 - 0x1p-20 - err)
             shift_[i] = static_cast<int64_t>(k);
+        made_[i].tried = shift_[i] != kNoShift && w.curves[i].last - w.curves[i].first >= kWholeTable;
     }
 }
 
@@ -257,12 +258,41 @@ bool ShownRows::FillShifted(std::size_t i, std::size_t from, std::size_t count, 
     std::fill(out, at, core::ErrCode);
     std::fill(at + (end - begin), out + count, core::ErrCode);
     const int16_t* raw = c.Raw.data() + c.First;
+    if (made_[i].tried) {
+        Made& m = made_[i];
+        const core::RawRange here = core::RangeOfRaw(raw + begin, static_cast<std::size_t>(end - begin));
+        if (here.lo <= here.hi) {
+            // The values lo..hi not made yet: a range that only grows.
+            const int32_t lo = std::min(here.lo, m.range.lo), hi = std::max(here.hi, m.range.hi);
+            int32_t* saved = saved_[i].data() + 32768;
+            for (int32_t r = lo; r <= hi; ++r) {
+                if (r == m.range.lo) r = std::max<int32_t>(r, m.range.hi + 1); // made before
+                if (r > hi) break;
+                saved[r] = SavedValue(c.ValueOfRaw(static_cast<int16_t>(r)), c, kBeyond);
+                m.itself = m.itself && saved[r] == r;
+            }
+            m.range = {static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
+        }
+        if (m.itself) {
+            std::copy(raw + begin, raw + end, at); // a missing sample stays missing
+            if (end > next) next = static_cast<int>(end);
+            return true;
+        }
+    }
     int32_t* saved = saved_[i].data();
-    for (int64_t p = begin; p < end; ++p, ++at) {
+    // Through the table alone, without a branch; a value not yet made or
+    // beyond 16 bits (outside -32768..32767) sends the slice through the
+    // second pass, which makes each value once, or asks.
+    uint32_t odd = 0;
+    for (int64_t p = begin; p < end; ++p) {
+        const int32_t v = saved[raw[p] + 32768];
+        at[p - begin] = static_cast<int16_t>(v);
+        odd |= (static_cast<uint32_t>(v) + 32768u) >> 16;
+    }
+    for (int64_t p = begin; odd != 0 && p < end; ++p, ++at) {
         const int16_t r = raw[p];
-        *at = core::ErrCode;
-        if (r == core::ErrCode) continue;
         int32_t v = saved[r + 32768];
+        *at = core::ErrCode;
         if (v == kUnmade) v = saved[r + 32768] = SavedValue(c.YAt(static_cast<std::size_t>(p)), c, kBeyond);
         if (v != kBeyond)
             *at = static_cast<int16_t>(v);

@@ -6,6 +6,7 @@
 #include "analysis/main/Channels.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
+#include "core/SampleOrder.h"
 
 #include <cstdint>
 #include <limits>
@@ -46,7 +47,9 @@ struct ShownCurve {
     std::size_t Count() const { return FromSamples() ? End - First : std::min(X->size(), Y->size()); }
     double XAt(std::size_t p) const { return FromSamples() ? Samples.Time(First + p) : (*X)[p]; }
     // The value of point p; missing for a missing sample.
-    double YAt(std::size_t p) const;
+    double YAt(std::size_t p) const { return FromSamples() ? ValueOfRaw(Raw[First + p]) : (*Y)[p]; }
+    // A file channel's value of a raw sample, as its points show it.
+    double ValueOfRaw(int16_t raw) const;
     bool NoPoint(std::size_t p) const { return FromSamples() && Raw[First + p] == core::ErrCode; }
 
     // Digits after the decimal point of a file channel's values (those its
@@ -137,6 +140,18 @@ class ShownRows {
     // sample s is s + shift for each of its points; kNoShift otherwise.
     static constexpr int64_t kNoShift = INT64_MIN;
     std::vector<int64_t> shift_;
+    // Of such a curve of kWholeTable points and more, the raw values
+    // lo..hi are made, all at once as slices reach them (a few
+    // milliseconds for the whole range), and whether each is saved as
+    // itself (under its own coefficients, say): then a slice is a copy of
+    // its samples.
+    struct Made {
+        bool tried = false;
+        core::RawRange range;
+        bool itself = true;
+    };
+    std::vector<Made> made_;
+    static constexpr int kWholeTable = 1 << 18;
     // The points of such a curve on rows from .. from + count - 1.
     bool FillShifted(std::size_t i, std::size_t from, std::size_t count, int16_t* out);
     bool Beyond(std::size_t i); // the range question; false when answered No

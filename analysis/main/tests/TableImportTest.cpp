@@ -244,8 +244,10 @@ TEST_F(TableImport, TimeCsvConvertedOnYes) {
 }
 
 // A last line without its line end is told before the question about
-// converting, and not again: cut inside its time, it is left out; its last
-// value doubtful ("1" of "14"), that value is missing, the rest kept.
+// converting, not again before the output is saved, and again in the end
+// message with what the output holds: cut inside its time, it is left out;
+// its last value doubtful ("1" of "14"), that value is missing, the rest
+// kept.
 TEST_F(TableImport, TimeCsvDoubtfulLastLineIsToldFirst) {
     Start();
     velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
@@ -282,8 +284,15 @@ TEST_F(TableImport, TimeCsvDoubtfulLastLineIsToldFirst) {
         EXPECT_NE(prompter.shown[0].text.find(c.told), std::string::npos) << prompter.shown[0].text;
         EXPECT_NE(prompter.shown[0].text.find("8行目"), std::string::npos) << prompter.shown[0].text;
         EXPECT_EQ(prompter.shown[1].text, "sdfファイルに変換しますか。");
-        for (std::size_t k = 2; k < prompter.shown.size(); ++k)
+        const std::size_t end = prompter.shown.size() - (c.answer == core::mrYes ? 1 : 0);
+        for (std::size_t k = 2; k < end; ++k)
             EXPECT_EQ(prompter.shown[k].text.find("行末"), std::string::npos) << prompter.shown[k].text;
+        if (c.answer == core::mrYes) {
+            const std::string& done = prompter.shown.back().text;
+            EXPECT_NE(done.find(c.told), std::string::npos) << done;
+            EXPECT_TRUE(done.ends_with("出力ファイルに1バーストを保存しました。\n" + out)) << done;
+            EXPECT_EQ(prompter.shown.back().type, core::MsgType::Warning);
+        }
         EXPECT_EQ(fs::exists(out), c.answer == core::mrYes);
         const core::SDFdata& d = velmoratest::SeriesOf(*app);
         EXPECT_EQ(F().InputFile, c.answer == core::mrYes ? out : csv);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -1913,14 +1915,19 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
                 weaker.push_back(k);
         return weaker;
     };
-    // Refused rows the record cannot keep in their weaker neighbours' stead.
-    std::vector<int> settled;
+    // Refused rows the record cannot keep in their weaker neighbours' stead,
+    // with those neighbours: tried again once other weaker ones are kept
+    // beside them (ν2 kept in μ2's stead, then 2N2 in MNS2's: μ2 in 2N2's).
+    std::map<int, std::vector<int>> settled;
     for (int round = 0; round < kNumTides; ++round) {
         int strongest = -1;
-        for (int row : refused)
-            if (std::find(settled.begin(), settled.end(), row) == settled.end() &&
-                !weakerBeside(row).empty() && (strongest < 0 || plausible(row) > plausible(strongest)))
+        for (int row : refused) {
+            const std::vector<int> weaker = weakerBeside(row);
+            const auto was = settled.find(row);
+            if (!weaker.empty() && (was == settled.end() || was->second != weaker) &&
+                (strongest < 0 || plausible(row) > plausible(strongest)))
                 strongest = row;
+        }
         if (strongest < 0) break;
         const std::vector<int> weaker = weakerBeside(strongest);
         std::vector<int> instead = refused;
@@ -1941,7 +1948,7 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
             refused = std::move(both);
             refused.insert(refused.end(), more.begin(), more.end());
         } else {
-            settled.push_back(strongest);
+            settled[strongest] = weaker;
         }
     }
     std::sort(refused.begin(), refused.end());
@@ -2091,6 +2098,13 @@ namespace {
 // its mean over the long run, that MovedValues sizes the species' level by
 // (a tenth in amplitude).
 constexpr double kLowestEnvelope = 0.01;
+
+// How far a coast's constituents of one species depart from the catalogue's
+// relation, that the shares MovedValues names cover: an amplitude up to a
+// fifth above its ratio to the others, lags up to 15° either side of the
+// species' own (N2 and S2 against M2, O1 against K1 on coasts of every kind).
+constexpr double kRatioDeparture = 0.2;
+constexpr double kLagDeparture = 15 * kDeg;
 
 // The larger singular value of [[p, q], [r, s]]: the most a unit vector
 // can grow through it.
@@ -2252,68 +2266,133 @@ class MovedValuesRun {
         return ms;
     }
 
-    // The mean square over the record's valid samples of the envelope a
-    // species' constituents at r·f (PlausibleRelAmp, the nodal factor) make
-    // at their astronomical arguments, as seas of one lag across a species
-    // have them: Σ r² over a long record, where they pass each other; on a
-    // shorter one, the record may lie where they cancel (K1 against O1 and
-    // P1 on three days), and its energy in the species is then the smaller.
-    // Σ r² where the record is not placed in time.
-    std::array<double, kSpecies> EnvelopeMeanSquares(const std::array<double, kSpecies>& sumSq) const {
-        if (!astro_) return sumSq;
-        std::array<double, kSpecies> env{};
-        const ValidSums sums(y1_, n_);
-        if (sums.Count() == 0) return sumSq;
-        for (std::size_t sp = 1; sp < env.size(); ++sp) {
-            std::vector<ValidSums::Speed> speed;
-            std::vector<Cx> weight;
-            for (int row = 0; row < kNumTides; ++row) {
-                if (static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT) != sp)
-                    continue;
-                const double pl = PlausibleRelAmp(row) * Nodal(row);
-                if (!(pl > 0)) continue;
-                const long double phase =
-                    astro_->V_u[static_cast<std::size_t>(row)] + Speed(row) * kDeg * hoursToFirst_;
-                weight.push_back({pl * std::cos(phase), pl * std::sin(phase)});
-                speed.push_back(sums.Of(Speed(row) * perSample_));
-            }
-            long double mean = 0;
-            for (std::size_t j = 0; j < speed.size(); ++j)
-                for (std::size_t k = 0; k < speed.size(); ++k) {
-                    const Cx w = weight[j] * weight[k].Conj(), z = sums.Sum(speed[j], &speed[k], -1);
-                    mean += w.re * z.re - w.im * z.im;
+    // A species' constituents over the record (those with a plausible
+    // amplitude): their weights r·f·e^(iφ) at the astronomical arguments
+    // (r PlausibleRelAmp, f the nodal factor, φ the argument at the first
+    // sample) and the mean over the valid samples of e^(i(ωj−ωk)t) (row
+    // major, Hermitian), from which the mean square of the envelope they
+    // make over the record follows for any amplitudes and lags.
+    struct SpeciesEnvelope {
+        std::vector<int> rows;
+        std::vector<std::complex<double>> weight, overlap;
+        double Mean(const std::vector<std::complex<double>>& w) const {
+            double mean = 0;
+            const std::size_t K = w.size();
+            for (std::size_t j = 0; j < K; ++j)
+                for (std::size_t k = 0; k < K; ++k) {
+                    // Re(w_j · conj(w_k) · z)
+                    const double pr = w[j].real() * w[k].real() + w[j].imag() * w[k].imag(),
+                                 pi = w[j].imag() * w[k].real() - w[j].real() * w[k].imag();
+                    const std::complex<double> z = overlap[j * K + k];
+                    mean += pr * z.real() - pi * z.imag();
                 }
-            env[sp] = static_cast<double>(mean / sums.Count());
+            return mean;
         }
+    };
+
+    // `sums` over the record's valid samples; null where it is not placed in
+    // time.
+    SpeciesEnvelope EnvelopeOf(std::size_t sp, const ValidSums* sums) const {
+        SpeciesEnvelope env;
+        std::vector<ValidSums::Speed> speed;
+        for (int row = 0; row < kNumTides; ++row) {
+            if (static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT) != sp) continue;
+            const double pl = PlausibleRelAmp(row) * Nodal(row);
+            if (!(pl > 0)) continue;
+            const double phase = sums && astro_
+                                     ? static_cast<double>(astro_->V_u[static_cast<std::size_t>(row)] +
+                                                           Speed(row) * kDeg * hoursToFirst_)
+                                     : 0.0;
+            env.rows.push_back(row);
+            env.weight.push_back(std::polar(pl, phase));
+            if (sums) speed.push_back(sums->Of(Speed(row) * perSample_));
+        }
+        const std::size_t K = env.rows.size();
+        // Not placed in time: the long run's mean, where they pass each other.
+        env.overlap.assign(K * K, 0.0);
+        for (std::size_t j = 0; j < K; ++j)
+            for (std::size_t k = 0; k < K; ++k) {
+                if (!sums) {
+                    env.overlap[j * K + k] = j == k ? 1.0 : 0.0;
+                    continue;
+                }
+                const Cx z = sums->Sum(speed[j], &speed[k], -1);
+                env.overlap[j * K + k] = {static_cast<double>(z.re / sums->Count()),
+                                          static_cast<double>(z.im / sums->Count())};
+            }
         return env;
+    }
+
+    // The least mean square of a species' envelope over the record with
+    // constituent j at 1 + kRatioDeparture times its catalogue ratio and
+    // every lag within kLagDeparture of the species' own, the others'
+    // amplitudes as the catalogue has them: each lag in turn set where it
+    // lowers the mean most within its range, until none moves. On a record of a few days lying where the
+    // constituents cancel (K1 against O1 and P1, M2 against S2), small departures deepen the cancellation;
+    // over a long run they pass each other whatever their lags. Never above the long run's mean nor below
+    // kLowestEnvelope of it.
+    static double LeastEnvelope(const SpeciesEnvelope& env, std::size_t j) {
+        const std::size_t K = env.rows.size();
+        std::vector<std::complex<double>> w = env.weight;
+        double longRun = 0;
+        for (const std::complex<double>& x : w)
+            longRun += std::norm(x);
+        const double lowest = kLowestEnvelope * longRun;
+        longRun -= std::norm(w[j]);
+        w[j] *= 1 + kRatioDeparture;
+        longRun += std::norm(w[j]);
+        if (!(longRun > 0)) return 0;
+        for (int sweep = 0; sweep < 50; ++sweep) {
+            double moved = 0;
+            for (std::size_t k = 0; k < K; ++k) {
+                // The mean as a function of w_k's lag: |w_k|² + 2·Re(w_k·c).
+                double cr = 0, ci = 0;
+                for (std::size_t l = 0; l < K; ++l) {
+                    if (l == k) continue;
+                    const std::complex<double> a = w[l], z = env.overlap[k * K + l];
+                    cr += a.real() * z.real() + a.imag() * z.imag();
+                    ci += a.real() * z.imag() - a.imag() * z.real();
+                }
+                if (cr == 0 && ci == 0) continue;
+                const double nominal = std::arg(env.weight[k]);
+                const double best = std::numbers::pi - std::atan2(ci, cr);
+                const double off = std::clamp(std::remainder(best - nominal, 2 * std::numbers::pi),
+                                              -kLagDeparture, kLagDeparture);
+                const std::complex<double> next = std::polar(std::abs(w[k]), nominal + off);
+                moved = std::max(moved, std::abs(next - w[k]));
+                w[k] = next;
+            }
+            if (!(moved > 1e-9)) break;
+        }
+        return std::min(longRun, std::max(env.Mean(w), lowest));
     }
 
     // Plausible amplitudes of the probes of a species beyond the long
     // periods: the catalogue's (compound tides as their parents make them)
-    // scaled to the record's level of the species, as if its constituents
-    // kept the catalogue's ratios: A = r·√(2·ms / Σ r²) over the species,
-    // or, where the record lies where the species' constituents cancel, at
-    // the level that gives the record's energy with that envelope
-    // (√(2·ms / E²), E² its mean square over the record): never scaled down
-    // by what a constituent left out has itself cancelled.
+    // at the record's level of the species, as if its constituents kept the
+    // catalogue's ratios, with the margin coasts depart from them by:
+    // A = (1 + d)·r·√(2·ms / E²), E² the mean square of the envelope the
+    // species' constituents make over the record with this one at
+    // (1 + d)·r, its least for lags apart by as much as seas keep them (a
+    // record where they cancel holds less energy for the same level): never
+    // scaled down by what a constituent left out has itself cancelled.
     void SizeProbes(const std::array<double, kSpecies>& ms) {
-        std::array<double, kSpecies> sumSq{};
-        for (int row = 0; row < kNumTides; ++row) {
+        std::optional<ValidSums> sums;
+        if (astro_) sums.emplace(y1_, n_);
+        if (sums && sums->Count() == 0) return;
+        std::array<std::optional<SpeciesEnvelope>, kSpecies> envelopes;
+        for (std::size_t q = 0; q < probeRows_.size(); ++q) {
+            const int row = probeRows_[q];
             const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
-            const double pl = PlausibleRelAmp(row) * Nodal(row);
-            if (sp < sumSq.size()) sumSq[sp] += pl * pl;
-        }
-        // A record where the species all but vanishes tells little of its
-        // level: the envelope is taken no lower than kLowestEnvelope.
-        const std::array<double, kSpecies> env = EnvelopeMeanSquares(sumSq);
-        for (std::size_t sp = 0; sp < sumSq.size(); ++sp)
-            sumSq[sp] = std::min(sumSq[sp], std::max(env[sp], kLowestEnvelope * sumSq[sp]));
-        for (std::size_t j = 0; j < probeRows_.size(); ++j) {
-            const int row = probeRows_[j];
-            const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
-            if (sp == 0 || !(sumSq[sp] > 0)) continue;
-            plausible_[j] =
-                PlausibleRelAmp(row) * Nodal(row) * std::sqrt(2 * std::max(0.0, ms[sp]) / sumSq[sp]);
+            if (sp == 0 || sp >= envelopes.size()) continue;
+            if (!envelopes[sp]) envelopes[sp] = EnvelopeOf(sp, sums ? &*sums : nullptr);
+            const SpeciesEnvelope& env = *envelopes[sp];
+            const auto j =
+                static_cast<std::size_t>(std::find(env.rows.begin(), env.rows.end(), row) - env.rows.begin());
+            const double meanSquare = j < env.rows.size() ? LeastEnvelope(env, j) : 0.0;
+            if (!(meanSquare > 0)) continue;
+            plausible_[q] = (1 + kRatioDeparture) * std::abs(env.weight[j]) *
+                            std::sqrt(2 * std::max(0.0, ms[sp]) / meanSquare);
         }
     }
 

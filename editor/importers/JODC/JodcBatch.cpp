@@ -210,6 +210,11 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
             if (!err.empty()) res.errors += name + "\r\n" + err + "\r\n";
             sdf.EditFileName = out;
             sdf.isAutoMode = autoMode;
+            // A value stored missing is told before the header dialog, where
+            // the user decides (unattended, with the outputs at the end).
+            if (!autoMode && !doubtful.CutValue.empty())
+                prompter.MessageDlg(core::CutValueText(doubtful) + "\n" + FL, core::MsgType::Warning,
+                                    core::Buttons::Ok);
             core::SaveSession save(sdf);
             if (sdf.SaveHeader(core::flkdSDF) == core::mrOk) {
                 std::string failure;

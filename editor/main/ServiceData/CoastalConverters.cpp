@@ -126,8 +126,13 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
             f = CsvFields(src.Line(), 11);
             if (!src.CutLastValue().empty()) {
                 const std::size_t k = f.size() - 1;
-                // Cut inside its time or station: no value of it is sure.
-                if (k < 3) return CutLine(src.LineNo());
+                // Cut inside its time or station: no value of it has a
+                // sure place. Left out and told where lines came before.
+                if (k < 3 && lines == 0) return CutLine(src.LineNo());
+                if (k < 3) {
+                    TellUnplacedLastLine(ctx, core::CutLineValue(src.Line()), src.LineNo(), file);
+                    break;
+                }
                 if (!JODCValueClosed(static_cast<int>(k) - 3, f[k],
                                      k < above.size() ? above[k] : std::string()))
                     doubtful = k, doubtfulLine = src.Line(), doubtfulLineNo = src.LineNo();
@@ -327,9 +332,16 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
                     f[k].clear(); // missing
                 }
             }
-            // A last line without its line end cut inside its time, or one
-            // with fewer fields than the line before, was cut while written:
-            // its last number may be cut inside its digits.
+            // A last line without its line end cut inside its time: no one
+            // can say when its values were observed. Left out and told
+            // where lines came before.
+            if (unended && f.size() <= 5 && !rows.empty()) {
+                TellUnplacedLastLine(ctx, core::CutLineValue(src.Line()), src.LineNo(), file);
+                break;
+            }
+            // Such a line alone, or one with fewer fields than the line
+            // before, was cut while written: its last number may be cut
+            // inside its digits.
             if ((unended && f.size() <= 5) ||
                 (!unended && !rows.empty() && f.size() < rows.back().size() && [&] {
                     importers::TextSource rest = src;

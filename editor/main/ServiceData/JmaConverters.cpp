@@ -62,6 +62,45 @@ int DecimalPlaces(const std::string& field) {
     return static_cast<int>(field.size() - dot - 1);
 }
 
+// Whether a value of 0 to 99 written in two columns, right-aligned with a
+// blank or zero before a single digit, may begin with `cols`.
+bool TwoColumnsBeginWith(int v, std::string_view cols) {
+    if (!cols.empty() && (v < 10 ? cols[0] != ' ' && cols[0] != '0' : cols[0] != '0' + v / 10)) return false;
+    return cols.size() < 2 || cols[1] == '0' + v % 10;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The date of a tide day's line whose date columns were cut while written
+// (`cut`: what the line holds of them, fewer than their six), where only
+// one date can stand there: one that the columns left may begin and that
+// comes after the day before (`previous`). None where several can.
+std::optional<core::TDateTime> OnlyDateFitting(std::string_view cut, core::TDateTime previous) {
+    const auto part = [cut](std::size_t at) {
+        return at < cut.size() ? cut.substr(at, 2) : std::string_view();
+    };
+    std::optional<core::TDateTime> only;
+    for (int yy = 0; yy <= 99; ++yy) {
+        if (!TwoColumnsBeginWith(yy, part(0))) continue;
+        const int year = yy <= 60 ? 2000 + yy : 1900 + yy;
+        for (int mm = 1; mm <= 12; ++mm) {
+            if (!TwoColumnsBeginWith(mm, part(2))) continue;
+            for (int dd = 1; dd <= DaysInMonth(year, mm); ++dd) {
+                if (!TwoColumnsBeginWith(dd, part(4))) continue;
+                const core::TDateTime date = core::EncodeDateTime(year, mm, dd);
+                if (date <= previous) continue;
+                if (only) return std::nullopt;
+                only = date;
+            }
+        }
+    }
+    return only;
+}
+
 bool CompassDegrees(const std::string& name, float& deg) {
     for (const auto& p : CompassPoints)
         if (name == p.name) {
@@ -143,17 +182,17 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             auto& r = rows.back();
             // A last line without its line end whose last value may have
             // been cut while written: that value, and those the line lacks,
-            // are stored missing, the rest kept, and it is told.
-            if (!src.CutLastValue().empty() && r.size() > 1) {
-                r.back().clear();
+            // are stored missing, the rest kept, and it is told. Cut inside
+            // its time (which is not read: a line's hour is its place), its
+            // hour is there with every value missing.
+            if (!src.CutLastValue().empty()) {
+                if (r.size() > 1) r.back().clear();
                 doubtfulLine = src.Line();
                 doubtfulLineNo = src.LineNo();
             }
-            // A line with fewer fields than items, or a last line cut inside
-            // its time, is the end of a file cut short: its missing values
-            // are not missing observations.
-            if ((r.size() < items.size() + 1 && doubtfulLineNo == 0) ||
-                (!src.CutLastValue().empty() && r.size() <= 1)) {
+            // A line with fewer fields than items is the end of a file cut
+            // short: its missing values are not missing observations.
+            if (r.size() < items.size() + 1 && doubtfulLineNo == 0) {
                 ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
                                         core::Buttons::Ok);
                 return false;
@@ -253,14 +292,16 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
             any = false;
             while (src.ReadLine()) {
                 if (IsBlankLine(src.Line())) continue;
-                // Every line holds the whole day; a shorter one is another kind
-                // of file (the first line) or the end of a file cut short. A
-                // last line without its line end cut inside its station's
-                // symbol holds the whole day: its hours are read.
-                const bool cutInSymbol = any && src.Line().size() >= kTideLineBytes - 2 &&
-                                         src.Line().size() < kTideLineBytes && src.LastValueUnended() &&
-                                         symbol.rfind(src.Text(79, 80), 0) == 0;
-                if (src.Line().size() < kTideLineBytes && !cutInSymbol) {
+                const std::string_view line = src.Line();
+                // Every line holds the whole day; a shorter one is another
+                // kind of file (the first line) or the end of a file cut
+                // short. A last line without its line end may have been cut
+                // while written: its hours are whole (they stand before its
+                // date), its day known where its date is whole or where one
+                // date only can begin as the columns left do after the day
+                // before; its station's symbol, cut, as far as it goes.
+                const bool cutLast = any && line.size() < kTideLineBytes && src.LastUnended();
+                if (line.size() < kTideLineBytes && !cutLast) {
                     ctx.Prompter.MessageDlg(any ? CutLineMessage(src.LineNo(), file)
                                                 : file + "\nは気象庁の潮位観測データではありません（1行" +
                                                       std::to_string(kTideLineBytes) +
@@ -268,13 +309,30 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
                                             core::MsgType::Error, core::Buttons::Ok);
                     return false;
                 }
-                const std::string sym = cutInSymbol ? symbol : src.Text(79, 80);
-                const int yy = src.Int(73, 74, 0, 99);
-                const core::TDateTime date = core::EncodeDateTime(
-                    yy <= 60 ? 2000 + yy : 1900 + yy, src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));
+                constexpr std::size_t kHoursBytes = 72, kDateEnd = 78;
+                std::optional<core::TDateTime> date;
+                if (line.size() >= kDateEnd) {
+                    const int yy = src.Int(73, 74, 0, 99);
+                    date = core::EncodeDateTime(yy <= 60 ? 2000 + yy : 1900 + yy, src.Int(75, 76, 1, 12),
+                                                src.Int(77, 78, 1, 31));
+                } else if (line.size() >= kHoursBytes) {
+                    date = OnlyDateFitting(line.substr(kHoursBytes), previous);
+                }
+                if (!date) {
+                    // No one can say which day the line's hours are of: left
+                    // out, the days before converted.
+                    if (!store)
+                        TellUnplacedLastLine(ctx,
+                                             line.size() > kHoursBytes
+                                                 ? line.substr(kHoursBytes)
+                                                 : line.substr((line.size() - 1) / 3 * 3),
+                                             src.LineNo(), file);
+                    break;
+                }
+                const std::string sym = src.Text(79, 80);
                 if (!any) {
                     symbol = sym;
-                } else if (sym != symbol) {
+                } else if (cutLast ? symbol.rfind(sym, 0) != 0 : sym != symbol) {
                     ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
                                                 "行目のデータで観測地点が変わりました。\n" +
                                                 "ここで変換を終了します。\n" + file,
@@ -282,17 +340,17 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
                     return false;
                 }
                 if (!any)
-                    first = date;
-                else if (date <= previous) {
+                    first = *date;
+                else if (*date <= previous) {
                     ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
                                                 "行目の日付が前の行の日付より後ではありません。\n" +
                                                 "ここで変換を終了します。\n" + file,
                                             core::MsgType::Error, core::Buttons::Ok);
                     return false;
                 }
-                previous = date;
+                previous = *date;
                 any = true;
-                n = static_cast<std::size_t>(core::RoundToInteger(date - first)) * 24 + 24;
+                n = static_cast<std::size_t>(core::RoundToInteger(*date - first)) * 24 + 24;
                 if (store) {
                     cols.Grow(n);
                     for (int h = 0; h < 24; ++h) {

@@ -95,7 +95,10 @@ class NowphasConverter {
         for (int v = 0; v < kValuesPerLine; ++v) {
             const int last = first + 4 * v + 3;
             if (doubtful && src_.Line().size() < static_cast<std::size_t>(last)) {
-                if (src_.Line().size() >= static_cast<std::size_t>(first + 4 * v)) NoteDoubtful();
+                if (src_.Line().size() >= static_cast<std::size_t>(first + 4 * v))
+                    NoteDoubtful();
+                else
+                    NoteLacking(v, kValuesPerLine);
                 cols_.Set(ch, r_ + static_cast<std::size_t>(v), core::ErrCode);
                 continue;
             }
@@ -112,6 +115,14 @@ class NowphasConverter {
     void NoteDoubtful() {
         doubtfulLine_ = src_.Line();
         doubtfulLineNo_ = src_.LineNo();
+    }
+    // The last line, no line end after it, holds only `present` of its
+    // `values`, each whole: the others are stored missing (told once).
+    void NoteLacking(std::size_t present, std::size_t values) {
+        if (lackingLineNo_ > 0) return;
+        lackingLineNo_ = src_.LineNo();
+        lackingPresent_ = present;
+        lackingValues_ = values;
     }
     bool DayTable();
     bool WaveDayTable();
@@ -138,6 +149,8 @@ class NowphasConverter {
     // line end (told once the file is read).
     std::string doubtfulLine_;
     int doubtfulLineNo_ = 0;
+    int lackingLineNo_ = 0; // NoteLacking's line (0: none)
+    std::size_t lackingPresent_ = 0, lackingValues_ = 0;
     std::string aboveDirection_; // the direction of the record before
 };
 
@@ -173,7 +186,10 @@ bool NowphasConverter::Run() {
         ok = DayTable();
     }
     if (!ok || !Finish()) return false;
-    if (doubtfulLineNo_ > 0) TellDoubtfulValue(ctx_, doubtfulLine_, doubtfulLineNo_, file_);
+    if (doubtfulLineNo_ > 0)
+        TellDoubtfulValue(ctx_, doubtfulLine_, doubtfulLineNo_, file_);
+    else if (lackingLineNo_ > 0)
+        TellLackingValues(ctx_, lackingLineNo_, lackingPresent_, lackingValues_, file_);
     return true;
 }
 
@@ -281,7 +297,12 @@ NowphasConverter::Record NowphasConverter::StoreRecord(const std::vector<std::st
     for (std::size_t c = 0; c < raw.size(); ++c) {
         long double v = 0;
         if (c >= missingFrom) {
-            NoteDoubtful();
+            // The value nothing follows is doubtful; after a blank, the
+            // record only lacks the values it does not hold.
+            if (unended)
+                NoteDoubtful();
+            else
+                NoteLacking(f.size() - 1, kRecordValues);
             raw[c] = core::ErrCode;
             continue;
         }
@@ -449,6 +470,7 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
         if (batch.SetStatus)
             batch.SetStatus("ファイルの変換中(" + std::to_string(i + 1) + "/" + std::to_string(n) + ")");
         ctx.ShowProgress = !continuous;
+        ctx.Found = {};
         if (!ConvertNowphasData(file, sdf, ctx)) break;
         if (batch.SetDialogCaption) batch.SetDialogCaption(file);
         sdf.SaveFileName = core::ChangeFileExt(file, ".sdf");
@@ -456,10 +478,13 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
         if (!quillon::WriteBurstAndCommit(sdf, 0, ctx.Prompter)) continue;
         ++written;
-        const core::SourceReport report = quillon::OutputWritten(sdf.SaveFileName);
+        const core::SourceReport report = quillon::OutputWritten(sdf.SaveFileName, ctx.Found);
         const std::string converted = quillon::ConvertedText(report);
         if (n == 1) {
-            ctx.Prompter.ShowMessage(converted);
+            if (report.SourceCut())
+                ctx.Prompter.MessageDlg(converted, quillon::ConvertedType(report), core::Buttons::Ok);
+            else
+                ctx.Prompter.ShowMessage(converted);
         } else if (continuous) {
             unattended.push_back(report);
         } else {

@@ -75,7 +75,19 @@ std::string CutLineMessage(int line, const std::string& file);
 // Tells that the last value of line `lineNo` (`line` as it stands, no line
 // end after it) may have been cut while written and is stored missing, the
 // rest of the line kept; names the file, no box over the progress window.
+// Noted in ctx.Found for the end message.
 void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file);
+// Tells that the last line, `lineNo`, no line end after it, holds only
+// `present` of its `values` (each whole, a blank after the last): the others
+// are stored missing. Names the file; noted in ctx.Found.
+void TellLackingValues(TServiceContext& ctx, int lineNo, std::size_t present, std::size_t values,
+                       const std::string& file);
+// Tells that the last line, `lineNo`, no line end after it, was cut before
+// the end of the time or date that places its values (`cut`: what it holds
+// there, as it stands), so that no one can say when they were observed:
+// the line is left out, the lines before it converted. Names the file;
+// noted in ctx.Found.
+void TellUnplacedLastLine(TServiceContext& ctx, std::string_view cut, int lineNo, const std::string& file);
 // "ファイルが異常です。" for a file that gives nothing to write, naming it,
 // and that an older file at `output` (default: the file's name with
 // ".sdf", as the command saves it) stays as it was.

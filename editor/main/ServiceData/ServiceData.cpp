@@ -1,5 +1,6 @@
 #include "editor/main/ServiceData/ServiceCommon.h"
 
+#include "core/Blanks.h"
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -257,10 +258,45 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
     return out;
 }
 
+namespace {
+void NoteFound(TServiceContext& ctx, const std::string& quoted, bool alone, int lineNo,
+               const std::string& file) {
+    ctx.Found.Source = file;
+    ctx.Found.CutValue = quoted;
+    ctx.Found.CutValueAlone = alone;
+    ctx.Found.CutLine = lineNo;
+}
+} // namespace
+
 void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file) {
+    const std::string quoted = core::PrintableCp932(core::CutLineValue(line));
+    NoteFound(ctx, quoted, true, lineNo, file);
+    ctx.Progress.Hide();
+    ctx.Prompter.MessageDlg(core::DoubtfulLastValueText(lineNo, quoted) + "\n" + file, core::MsgType::Warning,
+                            core::Buttons::Ok);
+}
+
+void TellLackingValues(TServiceContext& ctx, int lineNo, std::size_t present, std::size_t values,
+                       const std::string& file) {
+    const std::string text = std::to_string(lineNo) + "行目（ファイルの最後の行）は行末がなく、値が" +
+                             std::to_string(values) + "個のうち" + std::to_string(present) +
+                             "個しかありません。ない値は欠測としました（ある値はそのまま読みました）。";
+    ctx.Found.Source = file;
+    ctx.Found.CutNote = text;
+    ctx.Found.CutLine = lineNo;
+    ctx.Progress.Hide();
+    ctx.Prompter.MessageDlg(text + "\n" + file, core::MsgType::Warning, core::Buttons::Ok);
+}
+
+void TellUnplacedLastLine(TServiceContext& ctx, std::string_view cut, int lineNo, const std::string& file) {
+    const std::string quoted = core::PrintableCp932(core::TrimBlanks(cut));
+    NoteFound(ctx, quoted, false, lineNo, file);
     ctx.Progress.Hide();
     ctx.Prompter.MessageDlg(
-        core::DoubtfulLastValueText(lineNo, core::PrintableCp932(core::CutLineValue(line))) + "\n" + file,
+        std::to_string(lineNo) + "行目（ファイルの最後の行）は「" + quoted +
+            "」で切れていて、この行の値がいつのものか分からないため、保存しません（その前の行"
+            "までを変換します）。\n" +
+            core::kWholeOnceLineEndAdded + "\n" + file,
         core::MsgType::Warning, core::Buttons::Ok);
 }
 

@@ -13,6 +13,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <array>
 #include <functional>
@@ -100,6 +101,11 @@ struct TServiceContext {
     YesNoCancelInputFn YesNoCancelInput;
     // False in the NOWPHAS automatic mode: no progress window opens.
     bool ShowProgress = true;
+    // What the last conversion found its source lacked at its end (Source,
+    // CutValue, CutValueAlone, CutLine: a doubtful last value stored
+    // missing, or a last line left out), told again when the output is
+    // written; whoever runs a converter empties it first.
+    core::SourceReport Found;
 };
 
 // "2020年 1月 1日 24時" and the like: numbers closed by 年, 月, 日, 時, 分,

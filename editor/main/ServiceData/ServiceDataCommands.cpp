@@ -35,8 +35,10 @@ void PlugWholeSeries(quillon::ModuleContext& app, core::CommandId id, Converter 
     app.Commands.Plug(id, [&app, convert, ctx, reportSuccess](quillon::TCommandContext& cmd) {
         quillon::TWholeSeries job;
         job.Convert = [&app, convert, ctx](const std::string& file) {
+            ctx->Found = {};
             return convert(file, app.FrmSDFdata, *ctx);
         };
+        job.SourceLacked = [ctx] { return ctx->Found; };
         job.ReportSuccess = reportSuccess;
         job.SetDialogCaption = [&app](const std::string& file) { app.FrmSDFdata.DialogCaption = file; };
         quillon::ConvertWholeSeries(cmd.Files, job, app.FrmSDFdata, app.Prompter());

@@ -295,10 +295,14 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
         return false;
     }
     sdf.EditFileName = output;
+    report.Source = FL;
+    // A value stored missing is told before the header dialog, where the
+    // user decides, and again with what the output holds.
+    if (!report.CutValue.empty())
+        Message(sdf, core::CutValueText(report) + "\n" + FL, core::MsgType::Warning);
     // A header without its burst is no file: the output appears whole or not at all.
     core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
-    report.Source = FL;
     try {
         if (!sdf.WriteBlockData(0)) return false;
         report.Output = sdf.SaveFileName;

@@ -242,6 +242,9 @@ Run JodcRun(Cut cut, const std::string& dir) {
     services.prompter = &t.prompter;
     r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
     t.NoteAsking(r);
+    // Converted unattended: no header dialog is shown, the outputs are told
+    // together at the end.
+    r.dialogAfter = SIZE_MAX;
     return r;
 }
 
@@ -258,6 +261,8 @@ struct ServiceTable {
     bool announcesRows = false; // its head says how many rows follow
     // How its last line is cut inside (CutLastLine unless given).
     std::string (*cutText)(std::string) = nullptr;
+    // How it is cut inside its last value (CutInsideLastValue unless given).
+    std::string (*cutValue)(std::string) = nullptr;
 };
 
 Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
@@ -265,7 +270,8 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     const std::size_t keep = sourcewalk::KeepsLastRow(cut) ? table.rows.size() : table.rows.size() - 1;
     for (std::size_t k = 0; k < keep; ++k)
         text += table.rows[k];
-    text = sourcewalk::EndAsCut(text, cut, table.cutText);
+    text = cut == Cut::InsideLastValue && table.cutValue ? table.cutValue(text)
+                                                         : sourcewalk::EndAsCut(text, cut, table.cutText);
     // The names as the converters spell them (the folder, one separator,
     // the name): the message names the output so.
     const std::string src = (fs::path(dir) / table.file).string();
@@ -281,6 +287,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             }
             quillon::TWholeSeries job;
             job.Convert = [&](const std::string& file) { return table.convert(file, t.sdf, ctx); };
+            job.SourceLacked = [&ctx] { return ctx.Found; };
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
     r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
@@ -313,11 +320,21 @@ const ServiceTable kJmaWeather{
     &servicedata::ConvertJMAWeatherData,
     false,
     true};
-// A day's line cut inside its date: the day has no sure place. (Cut inside
-// the station's symbol after it, every hour of the day is whole and read.)
+// A day's line cut inside its date: the day has no sure place, the line is
+// left out. (Cut inside the station's symbol after it, every hour of the
+// day is whole and read.)
 std::string CutInsideTideDate(std::string text) {
     text = sourcewalk::DropLineEnd(std::move(text));
     text.resize(text.size() - 4);
+    return text;
+}
+// The date and station of a day's line (its last eight columns) as its last
+// value, cut after LastValueChars() of them.
+std::string CutInsideTideDay(std::string text) {
+    text = sourcewalk::DropLineEnd(std::move(text));
+    constexpr int kDay = 8;
+    sourcewalk::LastValueLength() = kDay;
+    text.resize(text.size() - kDay + static_cast<std::size_t>(std::min(sourcewalk::LastValueChars(), kDay)));
     return text;
 }
 const ServiceTable kJmaTide{"tide.txt",
@@ -329,7 +346,8 @@ const ServiceTable kJmaTide{"tide.txt",
                             &servicedata::ConvertJMATideData,
                             false,
                             false,
-                            CutInsideTideDate};
+                            CutInsideTideDate,
+                            CutInsideTideDay};
 const ServiceTable kJodcCoastal{"c.txt",
                                 "c.sdf",
                                 "",
@@ -962,9 +980,10 @@ void ExpectNoSampleDiffers(const SeriesSamples& cut, const SeriesSamples& whole)
 }
 
 // The samples one value of a family's last line enters at most: a
-// current's two components; a ten-day part's days.
+// current's two components; a ten-day part's days; a tide day's hours (a
+// day whose date was cut has no place).
 int SamplesOfAValue(const std::string& family) {
-    return family == "year and ten-day table" ? 11 : 2;
+    return family == "JMA tide" ? 24 : family == "year and ten-day table" ? 11 : 2;
 }
 
 // A run whose last value could not be vouched for, against the whole
@@ -988,9 +1007,25 @@ void ExpectDoubtfulValueMissingAndTold(const sourcewalk::Run& r, const SeriesSam
                     ++lost;
     EXPECT_LE(lost, most) << "more than the doubtful value lost";
     if (lost > 0) {
-        EXPECT_TRUE(sourcewalk::SaidAny(r, {"欠測としました"})) << "a doubtful last value not told";
+        const auto tells = [](const std::string& s) {
+            for (const char* loss : {"欠測としました", "保存していません", "保存しません"})
+                if (s.find(loss) != std::string::npos) return true;
+            return false;
+        };
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"欠測としました", "保存していません"}))
+            << "a doubtful last value not told";
         EXPECT_TRUE(sourcewalk::SaidAny(r, {core::kWholeOnceLineEndAdded}))
             << "the way to a whole file not told";
+        // Told where the user decides, before the header dialog, and again
+        // in the end message: never a plain success over it.
+        const auto first = std::find_if(r.said.begin(), r.said.end(), tells);
+        if (r.dialogAfter != SIZE_MAX) {
+            EXPECT_LT(static_cast<std::size_t>(first - r.said.begin()), r.dialogAfter)
+                << "the doubtful value told only after the header dialog";
+        }
+        ASSERT_FALSE(r.said.empty());
+        EXPECT_TRUE(tells(r.said.back())) << "the end message does not tell the doubtful value";
+        EXPECT_EQ(r.said.back().find("正常に"), std::string::npos) << "a success over a value stored missing";
     }
 }
 

@@ -308,6 +308,49 @@ TEST(ShownFill, FileChannelsSavedAsTheirPointsOneByOneWouldBe) {
     }
 }
 
+// A long channel saved over several slices: values first met in a later
+// slice, one beyond the 16-bit range met only there (asked once, saved
+// missing) and missing samples give the rows the points give one by one.
+TEST(ShownFill, OneChannelOverSeveralSlicesSavedAsItsPointsOneByOne) {
+    constexpr int kSamples = 1'200'000; // three slices of the file's blocks
+    core::SDFdata src;
+    src.Nch = 1;
+    src.NS = kSamples;
+    src.ReserveMemArea();
+    for (int s = 0; s < kSamples; ++s) {
+        int16_t raw = static_cast<int16_t>(s % 200 - 100);
+        if (s > 700'000) raw = static_cast<int16_t>(s % 3000 - 1500); // new values
+        if (s % 9973 == 0) raw = core::ErrCode;
+        if (s == 1'100'001) raw = 20000; // beyond at the saved coefficient
+        src.DataInt[0][static_cast<std::size_t>(s)] = raw;
+    }
+    const std::vector<shown::ShownCurve> curves{FromSamples(src, 0, {1, 0, 0.5f, 0, 0, 1})};
+    const shown::ShownWindow w = shown::ExtractShownWindow(curves, 10, kSamples, 1.0);
+    const std::vector<std::vector<int16_t>> expected = RowsPointByPoint(curves, w);
+    ASSERT_EQ(expected[0][1'100'001 - 10], core::ErrCode);
+    ASSERT_EQ(expected[0][1'100'002 - 10], static_cast<int16_t>(2 * (1'100'002 % 3000 - 1500)));
+    TempDir dir;
+    core::ScriptedPrompter prompter(core::mrYes);
+    const std::string saved = ShownFile(dir.Path("shown.sdf"), curves, w, [&](core::SDFdata& out) {
+        return shown::WriteShownBurst(out, curves, w, prompter);
+    });
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    const std::string byPoints = ShownFile(dir.Path("points.sdf"), curves, w, [&](core::SDFdata& out) {
+        return out.WriteBlockFrom(0, [&](std::size_t from, std::size_t count, int16_t* const* channels) {
+            std::copy_n(expected[0].begin() + static_cast<std::ptrdiff_t>(from), count, channels[0]);
+            return true;
+        });
+    });
+    EXPECT_FALSE(saved.empty());
+    EXPECT_TRUE(saved == byPoints);
+    // いいえ stops the save at the slice that meets the value.
+    core::ScriptedPrompter no(core::mrNo);
+    EXPECT_TRUE(ShownFile(dir.Path("stopped.sdf"), curves, w, [&](core::SDFdata& out) {
+                    return shown::WriteShownBurst(out, curves, w, no);
+                }).empty());
+    EXPECT_EQ(no.shown.size(), 1u);
+}
+
 TEST(ShownCsv, CoarserCurveWritesEqualsOnEveryOtherRow) {
     const Points every = Regular(6, 1, 1), second = Regular(6, 2, 10), none{{100}, {1}};
     const std::vector<shown::ShownCurve> curves{Curve(every, "a,b"), Curve(second, "Vel"),

@@ -49,6 +49,8 @@ TEST(HarmonicAdvice, IssueFlows) {
          TMode::Untied,
          {"M2"}},
         {"Honolulu 5 days, thirteen main, tied", Honolulu(5), 2, TMode::Tied, {"K1", "M2"}},
+        // ν2 is kept in μ2's stead, then 2N2 in MNS2's: μ2, which the coast
+        // holds a fifth more of than 2N2, is kept in 2N2's stead in turn.
         {"shallow coast, 25 days, every constituent",
          MakeCoast({TKind::Shallow, 25, 60, false, 0.01, false, 2}),
          3,
@@ -82,6 +84,26 @@ TEST(HarmonicAdvice, IssueFlows) {
          3,
          TMode::Untied,
          {"N2", "K1", "O1"}},
+        // Four days at neaps, where M2 and S2 largely cancel, on coasts
+        // whose constituents depart from the catalogue's relation (lags
+        // apart by some degrees, amplitudes by some tenths): S2 left out
+        // moves M2 by a third of a metre, O1 moves K1 by 16 cm, N2 moves M2
+        // by 23 cm; the shares named cover it.
+        {"4-day semidiurnal coast from 11 July, four main, tied",
+         MakeCoast({TKind::Semidiurnal, 4, 60, false, 0.01, false, 56, 10.5}),
+         0,
+         TMode::Tied,
+         {"M2"}},
+        {"4-day mixed coast from 11 July, four main, tied",
+         MakeCoast({TKind::Mixed, 4, 60, false, 0.01, false, 72, 10.5}),
+         0,
+         TMode::Tied,
+         {"M2", "K1"}},
+        {"4-day shallow coast from 8 July, four main, tied",
+         MakeCoast({TKind::Shallow, 4, 60, false, 0.01, false, 79, 7}),
+         0,
+         TMode::Tied,
+         {"M2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +111,7 @@ TEST(HarmonicAdvice, IssueFlows) {
         Print(c.coast, c.preset, c.mode, r);
         for (std::size_t k = 0; k < r.weakerKept.size(); ++k)
             EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
+        EXPECT_TRUE(r.weakerKeptClearly.empty()) << r.weakerKeptClearly.front();
         EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
         EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
         EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
@@ -110,7 +133,9 @@ TEST(HarmonicAdvice, IssueFlows) {
 // red weather, one with gaps, each with the four, the thirteen and every
 // constituent, one of them untied, one with the tie taken where offered,
 // one tied (each preset meets each mode on four coasts): no main
-// constituent dropped for a neighbour the coast holds less of, no value
+// constituent dropped for a neighbour the coast holds less of, none kept
+// beside a neighbour it clearly holds more of that the record could keep
+// in its stead, no value
 // beyond its truth plus the shares named, no share more than 3 cm short of
 // what its constituent moves, no offer to tie ending in a refusal of its
 // rows.
@@ -132,6 +157,7 @@ TEST(HarmonicAdvice, EveryKindOfCoast) {
             ASSERT_TRUE(r.fit.ok);
             for (std::size_t j = 0; j < r.weakerKept.size(); ++j)
                 EXPECT_FALSE(IsMain(r.weakerKeptDropped[j])) << r.weakerKept[j];
+            EXPECT_TRUE(r.weakerKeptClearly.empty()) << r.weakerKeptClearly.front();
             EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
             EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
             EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();

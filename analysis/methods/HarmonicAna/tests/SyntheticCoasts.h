@@ -231,6 +231,17 @@ inline bool IsMain(int row) {
     return false;
 }
 
+// How far apart in truth two constituents must be for the plausibility rule
+// to rank them: a coast keeps the catalogue's ratios within about a fifth
+// (the margin the note's shares allow), and a compound tide or overtide,
+// sized by a rough rule of its parents from levels a record gives to a
+// tenth or two, within about a factor of two (as the refusal takes it
+// beside a main constituent).
+inline double RankResolution(int a, int b) {
+    const auto compound = [](int row) { return TideConstituents[static_cast<std::size_t>(row)].relamp == 0; };
+    return compound(a) || compound(b) ? 2.0 : 1.2;
+}
+
 // The settings the window gives for a choice, its pairs searched anew.
 inline THarmonicSettings SettingsFor(const TCoast& c, const std::array<bool, kNumTides>& chosen, bool tied) {
     const double T = c.Thours();
@@ -261,6 +272,14 @@ struct TFlowResult {
     // "K1 for φ1 (0.10 > 0.00)".
     std::vector<std::string> weakerKept;
     std::vector<int> weakerKeptDropped; // the dropped rows of weakerKept
+    // Of weakerKept, those the plausibility rule could have ranked (their
+    // truths further apart than RankResolution) and whose dropped row the
+    // record keeps in the carrier's stead: what the box should not do.
+    std::vector<std::string> weakerKeptClearly;
+    // The others: a near tie in truth, or a dropped row the record cannot
+    // keep in the carrier's stead (it refuses it again), so that the box
+    // keeps the carrier for the rest's sake.
+    int nearTies = 0, notKeepable = 0;
     // Offers of the tie followed that ended in a refusal of a row they named.
     std::vector<std::string> refusedAfterOffer;
     int offersFollowed = 0;
@@ -504,6 +523,21 @@ inline TFlowResult Follow(const TCoast& c, int preset, TMode mode) {
                 r.weakerKept.push_back(Sym(row) + " for " + Sym(carrier) + " (" +
                                        std::to_string(c.Truth(row)) + " > " +
                                        std::to_string(c.Truth(carrier)) + ")");
+                // The box's choice with the dropped row kept in the carrier's
+                // stead, the other named rows unticked.
+                std::array<bool, kNumTides> instead = r.chosen;
+                for (int named : f.Inseparable)
+                    instead[static_cast<std::size_t>(named)] = false;
+                instead[static_cast<std::size_t>(row)] = true;
+                instead[static_cast<std::size_t>(carrier)] = false;
+                const std::vector<int> again = RefusedRowsOfChoice(SettingsFor(c, instead, r.tied), c.y, {});
+                const bool nearTie = c.Truth(row) <= RankResolution(row, carrier) * c.Truth(carrier);
+                const bool keepable = std::find(again.begin(), again.end(), row) == again.end();
+                r.nearTies += nearTie ? 1 : 0;
+                r.notKeepable += keepable ? 0 : 1;
+                if (!nearTie && keepable) r.weakerKeptClearly.push_back(r.weakerKept.back());
+                r.weakerKept.back() += std::string(nearTie ? ", a near tie" : "") +
+                                       (keepable ? "" : ", not kept by the record in its stead");
             }
         for (int row : f.Inseparable)
             r.chosen[static_cast<std::size_t>(row)] = false;

@@ -137,6 +137,54 @@ TEST_F(JodcBatch, TheRunEndsSayingWhatItWrote) {
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "ほか2個の出力ファイルを保存しました。");
 }
 
+// A file whose end record, no line end after it, was cut inside its last
+// value: that value is stored missing; an attended run tells it before the
+// file's header dialog, where the user decides, and again with the outputs
+// at the end; an unattended run at the end only.
+TEST_F(JodcBatch, ADoubtfulLastValueIsToldBeforeTheHeaderDialog) {
+    struct NotingDialog : core::HeaderDialog {
+        core::SDFdata* sdf = nullptr;
+        const core::ScriptedPrompter* prompter = nullptr;
+        std::size_t toldBefore = SIZE_MAX;
+        bool LoadHeader(std::string&) override { return false; }
+        int SaveHeader(core::TFileKind) override {
+            toldBefore = prompter->shown.size();
+            sdf->SaveFileName = sdf->EditFileName;
+            sdf->BeginSave(sdf->SaveFileName);
+            return sdf->SaveSDFHeader(sdf->SaveFileName) ? core::mrOk : core::mrCancel;
+        }
+    };
+    for (const bool autoMode : {false, true}) {
+        SCOPED_TRACE(autoMode ? "unattended" : "attended");
+        prompter.shown.clear();
+        NotingDialog dialog;
+        dialog.sdf = &sdf;
+        dialog.prompter = &prompter;
+        sdf.SetHeaderDialog(&dialog);
+        const std::string file = File("a.txt", 1);
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        text.resize(text.find_last_not_of("\r\n")); // the line end and the last digit gone
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_EQ(Run({file}, autoMode).converted, 1);
+        sdf.SetHeaderDialog(nullptr);
+        ASSERT_FALSE(prompter.shown.empty());
+        const std::string& end = prompter.shown.back().text;
+        EXPECT_NE(end.find("欠測としました"), std::string::npos) << end;
+        EXPECT_NE(end.find((dir / "a.sdf").string()), std::string::npos) << end;
+        if (autoMode) {
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(dialog.toldBefore, 1u);
+        EXPECT_NE(prompter.shown[0].text.find("欠測としました"), std::string::npos) << prompter.shown[0].text;
+        EXPECT_TRUE(prompter.shown[0].text.ends_with("\n" + file)) << prompter.shown[0].text;
+    }
+}
+
 TEST_F(JodcBatch, CancelEndsAtOnce) {
     prompter.Answer(core::mrCancel);
     const auto r = Run({File("a.txt", 1), File("b.txt", 2)});

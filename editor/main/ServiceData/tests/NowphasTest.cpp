@@ -295,6 +295,37 @@ TEST(RunNowphasBatch, AutomaticAfterTheFirstAndResetAfterwards) {
     }
 }
 
+// A last record without its line end that lacks fields, a blank after its
+// last value: each value it holds is whole and kept, those it lacks are
+// missing, and it is told as a record lacking values (no value of it is
+// doubtful), before the header dialog and again with what the output holds.
+TEST(RunNowphasBatch, ALastRecordLackingFieldsIsToldAsSuch) {
+    ServiceFixture f;
+    CountingDialog dialog;
+    dialog.sdf = &f.sdf;
+    f.sdf.SetHeaderDialog(&dialog);
+    const std::string file = f.Write("h301a.txt", CodeLine("301", "八戸") + Record("2020050100", kFields) +
+                                                      "2020050102  0 120 1.23 6.5 1.80 ");
+    EXPECT_EQ(RunNowphasBatch({file}, {}, f.sdf, f.ctx), 1);
+    const std::string lacking = "3行目（ファイルの最後の行）は行末がなく、値が10個のうち4個しかありません。"
+                                "ない値は欠測としました（ある値はそのまま読みました）。";
+    ASSERT_EQ(f.prompter.shown.size(), 2u);
+    EXPECT_EQ(f.prompter.shown[0].text, lacking + "\n" + file);
+    const std::string& done = f.prompter.shown[1].text;
+    EXPECT_EQ(done, lacking + "\n" + file + "\n出力ファイルに1バーストを保存しました。\n" +
+                        f.dir.Path("h0301_2020.sdf"));
+    EXPECT_EQ(f.prompter.shown[1].type, core::MsgType::Warning);
+    core::SDFdata back;
+    const std::string out = f.dir.Path("h0301_2020.sdf");
+    ASSERT_TRUE(back.ExecLoadHeader(out));
+    back.SDFfile = out;
+    ASSERT_TRUE(back.LoadSDFData(0));
+    EXPECT_EQ(back.DataInt[0][1], 120);
+    EXPECT_EQ(back.DataInt[3][1], 180);
+    for (int c = 4; c < 10; ++c)
+        EXPECT_EQ(back.DataInt[static_cast<std::size_t>(c)][1], core::ErrCode) << c;
+}
+
 TEST(RunNowphasBatch, CancelEndsTheBatchAndAFailedFileStopsIt) {
     ServiceFixture f;
     CountingDialog dialog;

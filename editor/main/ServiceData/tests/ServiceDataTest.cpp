@@ -6,8 +6,10 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SourceReport.h"
+#include "core/TimeUnits.h"
 #include "core/testing/OutputOnDisk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -215,6 +217,62 @@ TEST(ConvertJMATideData, StationChangesAndDatesGoingBackStopTheFile) {
         f.datumAnswer = "3200";
         EXPECT_FALSE(ConvertJMATideData(f.Write("r.txt", TideLine(20, 5, 1, "TK", 90)), f.sdf, f.ctx));
         EXPECT_NE(f.LastMessage().find("tide"), std::string::npos);
+    }
+}
+
+// A last day's line without its line end, cut inside its date (or before
+// it): its hours are whole, its day kept where one date only can begin as
+// the columns left do after the day before, else the line is left out and
+// told, the days before converted.
+TEST(ConvertJMATideData, ALastDayCutInsideItsDateIsKeptWhereOnlyOneDateFits) {
+    const struct {
+        int firstMonth, firstDay; // of the two whole days before, in 2020
+        std::string last;         // what the last line holds of its date and symbol
+        int keptMonth, keptDay;   // 0: left out
+        const char* quoted;       // told of a line left out
+    } cases[] = {
+        {5, 29, "20 5", 5, 31, ""},   // May 31 is the only May day after the 30th
+        {5, 29, "20 53", 5, 31, ""},  // the 30th or the 31st: after the 30th
+        {12, 29, "201", 12, 31, ""},  // October to December: after 30 December
+        {5, 1, "20 5 3T", 5, 3, ""},  // the date whole, the symbol cut
+        {5, 1, "20 5", 0, 0, "20 5"}, // any day from the 3rd
+        {5, 1, "20 5 ", 0, 0, "20 5"}, {5, 1, "20 ", 0, 0, "20"},
+        {4, 28, "2", 0, 0, "2"},       {5, 1, "", 0, 0, "113"}, // cut right after its hours: no date at all
+        {5, 1, "-", 0, 0, "-"},                                 // no date begins so
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        ServiceFixture f;
+        const int d = c.firstDay;
+        const core::TDateTime firstDate = At(2020, c.firstMonth, d);
+        const auto line = [](core::TDateTime t) {
+            const core::DateTimeParts p = core::DecodeDateTime(t);
+            return TideLine(p.year % 100, p.month, p.day, "TK", 90);
+        };
+        const std::string day3 = line(firstDate + 2);
+        const std::string text = line(firstDate) + line(firstDate + 1) + day3.substr(0, 72) + c.last;
+        const std::string file = f.Write("tide.txt", text);
+        ASSERT_TRUE(ConvertJMATideData(file, f.sdf, f.ctx)) << f.LastMessage();
+        EXPECT_NEAR(f.sdf.StartTime, firstDate, 1e-9);
+        if (c.keptMonth > 0) {
+            EXPECT_TRUE(f.prompter.shown.empty()) << f.LastMessage();
+            const int32_t at = core::RoundToInteger(At(2020, c.keptMonth, c.keptDay) - firstDate) * 24;
+            ASSERT_EQ(f.sdf.NS, at + 24);
+            for (int h = 0; h < 24; ++h)
+                EXPECT_EQ(f.sdf.DataInt[0][static_cast<std::size_t>(at + h)], (90 + h) * 10) << h;
+            continue;
+        }
+        EXPECT_EQ(f.sdf.NS, 48) << "a day whose place is not sure was stored";
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.LastMessage(),
+                  "3行目（ファイルの最後の行）は「" + std::string(c.quoted) +
+                      "」で切れていて、この行の値がいつのものか分からないため、保存しません（そ"
+                      "の前の行までを変換します）。\n" +
+                      core::kWholeOnceLineEndAdded + "\n" + file);
+        EXPECT_EQ(f.ctx.Found.CutValue, c.quoted);
+        EXPECT_EQ(f.ctx.Found.CutLine, 3);
+        EXPECT_FALSE(f.ctx.Found.CutValueAlone);
+        EXPECT_EQ(f.inputBoxes.size(), 1u); // the datum asked for the days converted
     }
 }
 
@@ -437,8 +495,11 @@ TEST(ServiceConverters, ADoubtfulLastValueIsStoredMissingAndTold) {
         {"c.txt", &ConvertJODCCoastalWeather,
          "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,25",
          2},
+        // (A direction of three digits: cut by two, what is left is a digit.)
         {"h301a.txt", &ConvertNowphasData,
-         CodeLine("301", "八戸") + Record("2020050100", kFields) + "2020050102" + kFields, 3},
+         CodeLine("301", "八戸") + Record("2020050100", kFields) + "2020050102" +
+             "  0 120 1.23 6.5 1.80 7.2 2.30 7.8 3.10 8.1 190",
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,6 +535,57 @@ TEST(ServiceConverters, ADoubtfulLastValueIsStoredMissingAndTold) {
         for (int ch = 0; ch < whole.sdf.Nch; ++ch)
             EXPECT_EQ(unended.sdf.DataInt[static_cast<std::size_t>(ch)],
                       whole.sdf.DataInt[static_cast<std::size_t>(ch)]);
+    }
+}
+
+// A last line without its line end cut inside the time that places its
+// values: where the time places them (the fishing port, JODC coastal) no
+// one can say when they were observed, so the line is left out, the lines
+// before converted, and told; where a line's place is its order (JMA
+// weather, whose time column is not read), its hour is kept with every
+// value missing, told as a doubtful last value.
+TEST(ServiceConverters, ALastLineCutInsideItsTimeIsLeftOutOrKeptMissing) {
+    const struct {
+        const char* name;
+        bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
+        std::string text;
+        int32_t ns;         // samples converted
+        const char* quoted; // what is told of the line
+        bool leftOut;
+    } cases[] = {
+        {"p.csv", &ConvertFishingPortWaveData,
+         "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m)\n,2020,1,1,23,1.23\n,2020,1,2,", 1, "2,", true},
+        {"p.csv", &ConvertFishingPortWaveData,
+         "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m)\n,2020,1,1,23,1.23\n,2020,1,2,1", 1, "1", true},
+        {"c.txt", &ConvertJODCCoastalWeather,
+         "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:0", 1, "03:0", true},
+        {"w.csv", &ConvertJMAWeatherData,
+         std::string(kWeatherHead) +
+             "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n2020/1/1 3:",
+         3, "3:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ServiceFixture f;
+        const std::string file = f.Write(c.name, c.text);
+        ASSERT_TRUE(c.convert(file, f.sdf, f.ctx)) << f.LastMessage();
+        EXPECT_EQ(f.sdf.NS, c.ns);
+        const int line = static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')) + 1;
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        if (c.leftOut) {
+            EXPECT_EQ(f.LastMessage().rfind(std::to_string(line) + "行目（ファイルの最後の行）は「" +
+                                                c.quoted +
+                                                "」で切れていて、この行の値がいつのものか分からないため、",
+                                            0),
+                      0u)
+                << f.LastMessage();
+        } else {
+            EXPECT_EQ(f.LastMessage(), core::DoubtfulLastValueText(line, c.quoted) + "\n" + file);
+            for (int ch = 0; ch < f.sdf.Nch; ++ch)
+                EXPECT_TRUE(f.Missing(ch, c.ns - 1)) << ch;
+        }
+        EXPECT_EQ(f.ctx.Found.CutValue, c.quoted);
+        EXPECT_EQ(f.ctx.Found.CutLine, line);
     }
 }
 

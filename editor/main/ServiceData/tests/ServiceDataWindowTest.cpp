@@ -1,6 +1,7 @@
 // The data-service commands through Quillon5's real menu items.
 #include "core/Cp932.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "editor/main/Quillon5App.h"
@@ -85,6 +86,30 @@ TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
     const core::SDFdata r = ReadBack(dir_.Path("tide.sdf"));
     EXPECT_EQ(r.NS, 24);
     EXPECT_EQ(r.DataInt[0][5], 150); // (5 + 10) cm
+
+    // A second day cut inside its date, no line end after it: no one can
+    // say which day it is. Told before the datum is asked, the day before
+    // converted, and the end message tells it too: never a plain success.
+    const std::string cut = Write("tide2.txt", line + "20 5 1TK\r\n" + line + "20 5");
+    Choose({cut});
+    std::size_t toldBeforeAsked = 0;
+    app_->InputBox = [&](const std::string&, const std::string&, const std::string&) {
+        toldBeforeAsked = prompter_.shown.size();
+        return std::string("10");
+    };
+    const std::size_t before = prompter_.shown.size();
+    app_->Form1->Action("ConvertJmaTide")->trigger();
+    ASSERT_EQ(prompter_.shown.size(), before + 2);
+    EXPECT_EQ(toldBeforeAsked, before + 1);
+    const std::string told = "2行目（ファイルの最後の行）は「20 5」で切れていて";
+    EXPECT_EQ(prompter_.shown[before].text.rfind(told, 0), 0u) << prompter_.shown[before].text;
+    const std::string& done = prompter_.shown.back().text;
+    EXPECT_EQ(done,
+              "ファイルの最後の行（2行目）が値「20 5」の途中で切れています。この行は保存していません。" +
+                  std::string(core::kWholeOnceLineEndAdded) + "\n" + cut +
+                  "\n出力ファイルに1バーストを保存しました。\n" + dir_.Path("tide2.sdf"));
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Warning);
+    EXPECT_EQ(ReadBack(dir_.Path("tide2.sdf")).NS, 24);
 }
 
 TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
@@ -154,9 +179,12 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
         {"ConvertJmaWeather", "weather.csv",
          "データ種別,地点名,期間区分,表示期間\r\n地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 "
          "3時\r\n"
-         "年月日時,気温(℃),気圧(hPa)\r\n2020/1/1 1:00,12.3,1013.2\r\n2020/1/1 2:",
+         "年月日時,気温(℃),気圧(hPa)\r\n2020/1/1 1:00,12.3,1013.2\r\n2020/1/1 2:\r\n",
          "5行目のデータが途中で切れています。"},
-        {"ConvertJmaTide", "tide.txt", fullDay + day.substr(0, 40), "2行目のデータが途中で切れています。"},
+        // Short lines with their line ends: not cut while written, but the
+        // end of a file cut short or of another kind.
+        {"ConvertJmaTide", "tide.txt", fullDay + day.substr(0, 40) + "\r\n",
+         "2行目のデータが途中で切れています。"},
         {"ConvertJmaTide", "dl2.txt",
          "東京湾        St.1      10m  CURRENT   \r\n 2022    7    1    9    0    7\r\n",
          "は気象庁の潮位観測データではありません"},

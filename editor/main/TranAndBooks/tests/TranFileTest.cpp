@@ -244,20 +244,24 @@ TEST_F(TranFileTest, ConvertOfABadFileSaysSoAndWritesNothing) {
 // its last value ("0.5" of "0.5125"): refused naming the line and the file,
 // an older output kept and told so; the same line with its line end converts.
 // A last line without its line end cut inside its last value: the row is
-// kept, that value missing, and the end names the line and the value with
-// what replaced the older output; the whole file converts whole.
+// kept, that value missing; told before the header dialog, and the end
+// names the line and the value with what replaced the older output; the
+// whole file converts whole.
 TEST_F(TranFileTest, ADoubtfulLastValueIsStoredMissingAndTold) {
     std::string text = TranText({"W-LEVEL  1  12"}, 3, 0.05, {"0.5125"});
     const std::string older = dir.Path("trandata.sdf");
     WriteAll(older, "older output");
     const std::string cut = Write(text.substr(0, text.size() - 4));
     EXPECT_TRUE(ConvertTranFile(sdf, cut));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    const std::string& told = prompter.shown[0].text;
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    const std::string& before = prompter.shown[0].text;
+    EXPECT_EQ(before.rfind("5行目（ファイルの最後の行）の最後の値「", 0), 0u) << before;
+    EXPECT_TRUE(before.ends_with(std::string(core::kWholeOnceLineEndAdded) + "\n" + cut)) << before;
+    const std::string& told = prompter.shown[1].text;
     EXPECT_EQ(told.rfind("5行目（ファイルの最後の行）の最後の値「", 0), 0u) << told;
     EXPECT_NE(told.find(core::kWholeOnceLineEndAdded), std::string::npos) << told;
     EXPECT_NE(told.find("同名の以前のファイルを置き換えました"), std::string::npos) << told;
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Warning);
     ASSERT_EQ(sdf.NS, 3);
     EXPECT_EQ(sdf.DataInt[0][2], core::ErrCode);
     prompter.shown.clear();
