@@ -233,14 +233,17 @@ void SetBeforeReadBack(std::function<void(const std::string& placed)> hook) {
 }
 
 Committed TakeCommit(const std::string& output) {
-    std::string target;
+    // The note is under the target the name led to when the file was put
+    // in place. Another hand may since have made the name a link (to
+    // another file, or to itself): the name itself finds the note too, and
+    // the read-back then tells what the name holds now.
+    std::string target = output;
     try {
         target = ResolveLinks(output);
     } catch (const FileError&) {
-        return {};
     }
     for (auto it = recentCommits.rbegin(); it != recentCommits.rend(); ++it)
-        if (it->target == target) {
+        if (it->target == target || it->target == output) {
             Committed c = *it;
             recentCommits.erase(std::next(it).base());
             RunBeforeReadBack(c.target);

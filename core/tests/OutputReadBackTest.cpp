@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 // Three bursts of 10 samples of two channels written through a save
@@ -25,6 +28,8 @@ struct Save {
     int paddedFrom = -1;
     bool commit = true;
     int told = -2; // the padding the writer tells (-2: as it wrote)
+    // Done to the output right after it is put in place (another hand).
+    std::function<void(const std::string&)> afterCommit = {};
 };
 
 core::SourceReport RunSave(const std::string& output, const Save& s) {
@@ -72,6 +77,7 @@ core::SourceReport RunSave(const std::string& output, const Save& s) {
         return r;
     }
     save.Commit();
+    if (s.afterCommit) s.afterCommit(output);
     r.ReadBack(s.told == -2 ? s.paddedFrom : s.told);
     return r;
 }
@@ -269,6 +275,42 @@ TEST(OutputReadBack, AnOutputThatCannotBeReadBackIsToldSo) {
             testfiles::ClearFault(output);
         }
     }
+}
+
+// Another hand at the output at once after it is put in place, before
+// the program looks for what it placed: a name made a link to itself still
+// finds what was placed there and is told as unreadable, never as an
+// output not saved; a name made a link to another file is read as what the
+// name now holds.
+TEST(OutputReadBack, AnOutputChangedAtOnceAfterItsPlacementIsToldAsItStands) {
+    for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults())
+        for (const char* ext : {".sdf", ".tsd"}) {
+            SCOPED_TRACE(std::string(fault.name) + " " + ext);
+            testfiles::TempDir dir;
+            const std::string output = (dir.dir / (std::string("out") + ext)).string();
+            testfiles::PutOlderOutput(output);
+            Save s;
+            s.afterCommit = fault.apply;
+            const core::SourceReport r = RunSave(output, s);
+            EXPECT_TRUE(r.OutputWritten);
+            EXPECT_EQ(r.Unread, fault.reason);
+            EXPECT_EQ(core::SourceOutputText(r),
+                      "保存した出力ファイルを読み直せませんでした（同名の以前のファイルを置き換えました）。" +
+                          fault.reason + "\n" + output);
+            testfiles::ClearFault(output);
+        }
+    testfiles::TempDir dir;
+    const std::string output = (dir.dir / "out.sdf").string(), elsewhere = (dir.dir / "two.sdf").string();
+    ASSERT_EQ(RunSave(elsewhere, Save{2, -1, true}).Written, 2);
+    Save s;
+    s.afterCommit = [&](const std::string& placed) {
+        std::filesystem::remove(placed);
+        std::filesystem::create_symlink(elsewhere, placed);
+    };
+    const core::SourceReport r = RunSave(output, s);
+    EXPECT_TRUE(r.OutputWritten);
+    EXPECT_TRUE(r.Unread.empty());
+    EXPECT_EQ(r.Written, 2);
 }
 
 // A file is read back as the format its bytes hold: an SDF file under a
