@@ -265,16 +265,25 @@ bool ShownRows::FillShifted(std::size_t i, std::size_t from, std::size_t count, 
             // The values lo..hi not made yet: a range that only grows.
             const int32_t lo = std::min(here.lo, m.range.lo), hi = std::max(here.hi, m.range.hi);
             int32_t* saved = saved_[i].data() + 32768;
+            if (m.values.empty()) m.values.assign(65536, core::ErrCode); // a missing sample stays missing
             for (int32_t r = lo; r <= hi; ++r) {
                 if (r == m.range.lo) r = std::max<int32_t>(r, m.range.hi + 1); // made before
                 if (r > hi) break;
                 saved[r] = SavedValue(c.ValueOfRaw(static_cast<int16_t>(r)), c, kBeyond);
                 m.itself = m.itself && saved[r] == r;
+                m.within = m.within && saved[r] != kBeyond;
+                m.values[static_cast<std::size_t>(r + 32768)] = static_cast<int16_t>(saved[r]);
             }
             m.range = {static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
         }
-        if (m.itself) {
-            std::copy(raw + begin, raw + end, at); // a missing sample stays missing
+        if (m.itself || m.within) {
+            if (m.itself) {
+                std::copy(raw + begin, raw + end, at);
+            } else {
+                const int16_t* values = m.values.data() + 32768;
+                for (int64_t p = begin; p < end; ++p)
+                    at[p - begin] = values[raw[p]];
+            }
             if (end > next) next = static_cast<int>(end);
             return true;
         }

@@ -145,10 +145,13 @@ class ShownRows {
     // milliseconds for the whole range), and whether each is saved as
     // itself (under its own coefficients, say): then a slice is a copy of
     // its samples.
+    // Where none is beyond 16 bits, a slice is the look-up of its samples
+    // in a table of 16-bit values (half the reach of the table above).
     struct Made {
         bool tried = false;
         core::RawRange range;
-        bool itself = true;
+        bool itself = true, within = true;
+        std::vector<int16_t> values; // by raw value + 32768
     };
     std::vector<Made> made_;
     static constexpr int kWholeTable = 1 << 18;
