@@ -7,6 +7,7 @@
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/NumberText.h"
+#include "core/QuotedText.h"
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/ui/FormKit.h"
@@ -684,8 +685,8 @@ bool TForm1::LoadParameters(const std::string& FL) {
         for (const Text& t : texts) {
             const std::string message = CheckFieldText(t.field, p.*t.value);
             if (message.empty()) continue;
-            refused += "\n" + std::string(t.name) + " '" + p.*t.value + "'：" + message + "元の値 '" +
-                       current.*t.value + "' のままにしました。";
+            refused += "\n" + std::string(t.name) + " '" + core::PrintableUtf8(p.*t.value) + "'：" + message +
+                       "元の値 '" + core::PrintableUtf8(current.*t.value) + "' のままにしました。";
             p.*t.value = current.*t.value;
         }
         for (const TApmOutOfRange& r : outOfRange)

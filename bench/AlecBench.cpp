@@ -6,6 +6,10 @@
 // 1000 bursts of 1000 samples, cut inside its last burst), timed in the same
 // iteration as a plain read of the file and as the whole conversion: the
 // counters give the medians of scan / read and scan / conversion.
+// A file with a field of 100 MB: its refusal against a plain read of the
+// file, and what it holds meanwhile.
+#include "bench/ProcessMemory.h"
+#include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/TimeUnits.h"
 #include "editor/importers/Alec/Alec.h"
@@ -181,6 +185,64 @@ void BM_ScanBeforeTheDialog(benchmark::State& state) {
     std::remove(out.c_str());
 }
 BENCHMARK(BM_ScanBeforeTheDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A Compact-EM file with a field of 100 MB in a data line: what its import
+// costs (time from the header to the refusal, the highest resident size
+// above the one before) against a plain read of the same file, and the
+// length of what the user is told.
+void BM_LineOfHundredMegabytes(benchmark::State& state) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("alec_huge_bench_" + std::to_string(::getpid()) + ".RAW"))
+            .string();
+    {
+        std::string t = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=77\r\n"
+                        "StartTime=2022/07/01 09:00:00\r\nEndTime=2022/07/01 10:00:00\r\nStepTime=0.5\r\n"
+                        "Counters=2\r\nMeasMode=Burst1\r\nBurstTime=1800\r\nComment=\r\nTotalCnt=4\r\n"
+                        "AlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
+        for (int r = 0; r < 6; ++r)
+            t += "0,1,0,0\r\n";
+        t += "[Item]\r\nt,1,0,1,3,4,0\r\nt,1,0,1,3,4,0\r\nt,1";
+        t.append(std::size_t{100} << 20, '7');
+        t += ",0,1,3,4,0\r\nt,1,0,1,3,4,0\r\n";
+        std::ofstream(file, std::ios::binary) << t;
+    }
+    const std::string out = core::ChangeFileExt(file, ".sdf");
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+    std::vector<double> perRead, ms, held;
+    std::size_t told = 0;
+    for (auto _ : state) {
+        const double read = Seconds([&] {
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes(std::filesystem::file_size(file), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            benchmark::DoNotOptimize(bytes.data());
+        });
+        benchmem::ResetPeak();
+        const long before = benchmem::ResidentKiB();
+        const double import = Seconds([&] {
+            core::SDFdata sdf;
+            sdf.isAutoMode = true;
+            sdf.SetProgress(&progress);
+            alec::AlecImporter imp(sdf, prompter);
+            try {
+                if (imp.LoadHeader(alec::TAlecReader::CompactEM, file)) (void)imp.Run();
+            } catch (const core::Error& e) {
+                told = std::string(e.what()).size();
+            }
+        });
+        held.push_back(static_cast<double>(benchmem::PeakKiB() - before) / 1024);
+        ms.push_back(import * 1000);
+        perRead.push_back(import / read);
+    }
+    state.counters["import_ms"] = Median(ms);
+    state.counters["x_import_per_read"] = Median(perRead);
+    state.counters["held_MiB"] = Median(held);
+    state.counters["told_bytes"] = static_cast<double>(told);
+    std::remove(file.c_str());
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_LineOfHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

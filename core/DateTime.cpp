@@ -1,6 +1,7 @@
 #include "core/DateTime.h"
 
 #include "core/Errors.h"
+#include "core/QuotedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +210,7 @@ bool TryStrToDateTime(std::string_view text, TDateTime& out) {
 TDateTime StrToDateTime(std::string_view text) {
     TDateTime t = 0;
     if (!TryStrToDateTime(text, t))
-        throw ConversionError("'" + std::string(text) + "' は日付・時刻として読めません。");
+        throw ConversionError("'" + PrintableUtf8(text) + "' は日付・時刻として読めません。");
     return t;
 }
 

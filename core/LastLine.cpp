@@ -1,8 +1,11 @@
 #include "core/LastLine.h"
 
 #include "core/Blanks.h"
+#include "core/Errors.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace core {
@@ -261,6 +264,130 @@ bool TextLineReader::Fill() {
 std::string TooLongLineText(int64_t lineNo) {
     return std::to_string(lineNo) + "行目が長すぎます（1行は" + std::to_string(kLongestTextLine) +
            "バイトまでです）。";
+}
+
+namespace {
+
+// A line longer than the longest, from its start to its line end.
+struct LongLine {
+    int64_t start = 0, end = 0;
+    bool content = false; // content past its first kLongestTextLine bytes
+};
+
+std::size_t ReadAt(std::istream& in, int64_t at, char* to, std::size_t n) {
+    in.clear();
+    in.seekg(at);
+    in.read(to, static_cast<std::streamsize>(n));
+    return static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+}
+
+// The lines of the stream longer than the longest, and where its text ends
+// (past an end-of-file mark: nothing after one is text). Blocks are
+// searched for line ends at the speed of a search for a byte; a long
+// line's bytes past the longest are then looked over for content.
+std::vector<LongLine> LongLines(std::istream& in, int64_t& textEnd) {
+    std::vector<LongLine> lines;
+    std::vector<char> block(std::size_t{1} << 16);
+    int64_t pos = 0, lineStart = 0;
+    const auto note = [&](int64_t end) {
+        if (end - lineStart > static_cast<int64_t>(kLongestTextLine)) lines.push_back({lineStart, end});
+    };
+    for (;;) {
+        const std::size_t got = ReadAt(in, pos, block.data(), block.size());
+        if (got == 0) {
+            note(pos);
+            textEnd = pos;
+            break;
+        }
+        const char* b = block.data();
+        const auto* mark = static_cast<const char*>(std::memchr(b, '\x1a', got));
+        const std::size_t n = mark ? static_cast<std::size_t>(mark - b) : got;
+        const auto* lf = static_cast<const char*>(std::memchr(b, '\n', n));
+        const auto* cr = static_cast<const char*>(std::memchr(b, '\r', n));
+        if (lf || cr) {
+            // The line going on into the block ends at its first line end;
+            // those after it are shorter than a block.
+            note(pos + (std::min(lf ? lf : b + n, cr ? cr : b + n) - b));
+            lf = static_cast<const char*>(::memrchr(b, '\n', n));
+            cr = static_cast<const char*>(::memrchr(b, '\r', n));
+            lineStart = pos + (std::max(lf ? lf : b, cr ? cr : b) - b) + 1;
+        }
+        pos += static_cast<int64_t>(n);
+        if (mark) {
+            ++pos; // the mark is kept: it ends the text for every reader
+            note(pos - 1);
+            textEnd = pos;
+            break;
+        }
+        if (n < block.size()) {
+            note(pos);
+            textEnd = pos;
+            break;
+        }
+    }
+    for (LongLine& l : lines) {
+        for (int64_t at = l.start + static_cast<int64_t>(kLongestTextLine); at < l.end && !l.content;) {
+            const std::size_t got = ReadAt(
+                in, at, block.data(),
+                static_cast<std::size_t>(std::min<int64_t>(l.end - at, static_cast<int64_t>(block.size()))));
+            if (got == 0) break;
+            l.content = !IsBlankText(std::string_view(block.data(), got));
+            at += static_cast<int64_t>(got);
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+HeldText ReadTextFileLeavingOut(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError("ファイルを開けません: " + path);
+    int64_t textEnd = 0;
+    const std::vector<LongLine> lines = LongLines(in, textEnd);
+    if (in.bad()) throw FileError("ファイルを読めません: " + path);
+    // What is held: the text without the long lines' bytes past the longest
+    // (blanks, of a line without content there) or in place of a line with
+    // content there, one kLeftOutLine byte.
+    int64_t size = textEnd;
+    for (const LongLine& l : lines)
+        size -= l.content ? l.end - l.start - 1 : l.end - l.start - static_cast<int64_t>(kLongestTextLine);
+    HeldText t;
+    t.bytes.resize(static_cast<std::size_t>(std::max<int64_t>(size, 0)));
+    std::size_t held = 0;
+    int64_t from = 0;
+    const auto copy = [&](int64_t to) {
+        if (to <= from) return;
+        const auto n =
+            static_cast<std::size_t>(std::min<int64_t>(to - from, size - static_cast<int64_t>(held)));
+        held += ReadAt(in, from, t.bytes.data() + held, n);
+    };
+    for (const LongLine& l : lines) {
+        if (l.content) {
+            copy(l.start);
+            t.leftOut.push_back(held);
+            if (held < t.bytes.size()) t.bytes[held++] = kLeftOutLine;
+        } else {
+            copy(l.start + static_cast<int64_t>(kLongestTextLine));
+        }
+        from = l.end;
+    }
+    copy(textEnd);
+    if (in.bad()) throw FileError("ファイルを読めません: " + path);
+    t.bytes.resize(held);
+    return t;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    HeldText t = ReadTextFileLeavingOut(path);
+    if (!t.leftOut.empty()) {
+        const std::string_view before = std::string_view(t.bytes).substr(0, t.leftOut.front());
+        int64_t lineNo = 1;
+        for (std::size_t pos = 0; pos < before.size(); ++lineNo)
+            (void)NextLine(before, pos);
+        throw FormatError(NamingFile(TooLongLineText(lineNo), path));
+    }
+    return std::move(t.bytes);
 }
 
 bool TextLineReader::Raw(Ahead& a) {

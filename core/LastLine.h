@@ -38,6 +38,11 @@ enum class LineFields { Delimited, FixedColumns };
 // CR alone); `pos` moves past that line end (to text.size() at the end).
 std::string_view NextLine(std::string_view text, std::size_t& pos);
 
+// The longest line a text reader takes whole: no line of the suite's text
+// families comes near it, so a longer one is no data (and costs no more
+// than this to hold).
+inline constexpr std::size_t kLongestTextLine = std::size_t{1} << 20;
+
 // The lines of a text counted as TextLineReader gives them (blank lines
 // after the last line with content and everything from an end-of-file mark
 // on not counted), block by block at the speed of a search for line ends.
@@ -107,14 +112,29 @@ bool TextEndsCut(std::string_view text, LineFields fields = LineFields::Delimite
 
 // ---- a text read line by line from a stream
 
-// The longest line a text reader takes whole: no line of the suite's text
-// families comes near it, so a longer one is no data (and costs no more
-// than this to hold).
-inline constexpr std::size_t kLongestTextLine = std::size_t{1} << 20;
-
-// The refusal of a line longer than that, line `lineNo`, without the file's
-// name.
+// The refusal of a line longer than kLongestTextLine, line `lineNo`,
+// without the file's name.
 std::string TooLongLineText(int64_t lineNo);
+
+// A text file as a reader that holds a text whole takes it, at a cost that
+// follows what it keeps: a line with content past kLongestTextLine bytes
+// is not held, one kLeftOutLine byte in its place (a line of its own, its
+// place in `bytes` listed in `leftOut`: the reader refuses it when it
+// reaches it, TooLongLineText); blanks past that many bytes of a line are
+// not held either, nor anything after an end-of-file mark. The file is
+// looked over first at the speed of a search for line ends. Raises
+// core::FileError when the file cannot be read.
+inline constexpr char kLeftOutLine = '\x01';
+struct HeldText {
+    std::string bytes;
+    std::vector<std::size_t> leftOut; // ascending
+};
+HeldText ReadTextFileLeavingOut(const std::string& path);
+
+// The same for a reader that takes a text whole or not at all: a line left
+// out is refused at once (core::FormatError, TooLongLineText naming the
+// file).
+std::string ReadTextFile(const std::string& path);
 
 // The lines of a text read from a stream, split and ended as EndOfText
 // reads a whole text (a reader that does not hold the whole text). Blank

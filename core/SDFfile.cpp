@@ -144,8 +144,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         }
         char digit = static_cast<char>(h[40]);
         if (digit < '0' || digit > '9')
-            throw ConversionError("'" + std::string(1, digit) + "' はSDFのバージョン番号ではありません：" +
-                                  FL);
+            throw ConversionError("'" + PrintableCp932(std::string(1, digit)) +
+                                  "' はSDFのバージョン番号ではありません：" + FL);
         version = digit - '0';
         if (version < 1 || version > 4)
             throw FormatError("SDFのバージョン" + std::to_string(version) + "には対応していません。\n" + FL);

@@ -15,7 +15,7 @@ namespace tables {
 
 TTableInput::TTableInput(const std::string& path, TFileType kind, const std::string& sheet,
                          bool fromRangeStart)
-    : kind_(kind) {
+    : kind_(kind), path_(path) {
     if (kind == ftExcel) {
         auto book = workbook::OpenWorkbook(path);
         const auto& names = book->SheetNames();
@@ -49,7 +49,8 @@ bool TTableInput::Next() {
         return true;
     }
     if (!lines_->Next(text_)) return false;
-    if (lines_->TooLong()) throw core::FormatError(core::TooLongLineText(lines_->LineNo()));
+    if (lines_->TooLong())
+        throw core::FormatError(core::NamingFile(core::TooLongLineText(lines_->LineNo()), path_));
     consumed_ = lines_->Consumed();
     cut_ = lines_->LastDoubtful();
     ++line_;

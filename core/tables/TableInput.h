@@ -58,6 +58,7 @@ class TTableInput {
 
   private:
     TFileType kind_;
+    std::string path_; // named by a refusal of a line
     std::ifstream file_;
     std::vector<char> buffer_;
     int64_t size_ = 0;

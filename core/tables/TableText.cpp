@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/QuotedText.h"
 #include "core/TimeUnits.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ bool TryParseDateTimeSeconds(std::string_view text, core::TDateTime& out) {
 core::TDateTime ParseDateTimeSeconds(std::string_view text) {
     core::TDateTime t = 0;
     if (!TryParseDateTimeSeconds(text, t))
-        throw core::ConversionError("'" + std::string(text) + "' is not a valid date and time");
+        throw core::ConversionError("'" + core::PrintableUtf8(text) + "' is not a valid date and time");
     return t;
 }
 

@@ -43,6 +43,9 @@ enum class Cut {
     MarkAfterValue,
     // Cut inside its last value, after its first LastValueChars() characters.
     InsideLastValue,
+    // A text source whose last line's last value runs to megabytes
+    // (HugeFieldBytes() digits put inside it).
+    HugeField,
 };
 inline constexpr Cut kCuts[] = {Cut::Whole, Cut::AtBurstBoundary, Cut::InsideBurst, Cut::InsideLastLine};
 // A text source's ends: whole with and without its last line end (the two
@@ -69,6 +72,12 @@ inline int& LastValueChars() {
 inline int& LastValueLength() {
     static int length = 0;
     return length;
+}
+
+// How many digits a HugeField text puts inside its last value.
+inline std::size_t& HugeFieldBytes() {
+    static std::size_t bytes = std::size_t{10} << 20;
+    return bytes;
 }
 
 // A whole input, however its text ends.
@@ -104,6 +113,8 @@ inline const char* CutName(Cut c) {
         return "whole, an end-of-file mark right after its last value";
     case Cut::InsideLastValue:
         return "cut inside the last value";
+    case Cut::HugeField:
+        return "a field of megabytes";
     default:
         return "cut inside the last line";
     }
@@ -276,6 +287,13 @@ struct NotedHeaderDialog : core::HeaderDialog {
     }
 };
 
+// What each run of a command's code goes through, where a test sets it (one
+// that measures what the code holds while it runs): it calls its argument.
+inline std::function<void(const std::function<void()>&)>& AroundWork() {
+    static std::function<void(const std::function<void()>&)> around;
+    return around;
+}
+
 // The shared data object of a run, answering "Yes" and confirming its
 // header dialog unattended, and what it was told.
 struct Tool {
@@ -296,10 +314,14 @@ struct Tool {
         r.dialogAfter = dialog.shownBefore;
         r.dialogBursts = dialog.shownIteration;
     }
-    // Runs the command's code; an error is shown as the program shows it.
+    // Runs the command's code (through AroundWork() where a test set it);
+    // an error is shown as the program shows it.
     template <class F> std::vector<std::string> Said(F&& run) {
         try {
-            run();
+            if (AroundWork())
+                AroundWork()([&] { run(); });
+            else
+                run();
         } catch (const std::exception& e) {
             // GuardedCall shows a library's exception too.
             prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
@@ -375,7 +397,7 @@ inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
 // at or inside its burst it has lost its last row; cut inside its last line
 // the row is there, cut.
 inline bool KeepsLastRow(Cut c) {
-    return IsWhole(c) || c == Cut::InsideLastLine || c == Cut::InsideLastValue;
+    return IsWhole(c) || c == Cut::InsideLastLine || c == Cut::InsideLastValue || c == Cut::HugeField;
 }
 
 // The text without the line end of its last line.
@@ -430,6 +452,16 @@ inline std::string CutInsideLastValue(std::string text) {
     return text;
 }
 
+// The text with HugeFieldBytes() digits put after the first character of
+// its last line's last value, its line end kept.
+inline std::string WithHugeField(std::string text) {
+    const std::string body = DropLineEnd(text);
+    const std::size_t sep = body.find_last_of(", \t\r\n");
+    const std::size_t at = std::min(body.size(), (sep == std::string::npos ? 0 : sep + 1) + 1);
+    text.insert(at, HugeFieldBytes(), '9');
+    return text;
+}
+
 // A text with the line end of its last line, or as `cut` asks of it: whole
 // and ended otherwise (kTextEndings), cut inside its last line
 // (InsideLastLine, by `cutText`: CutLastLine unless given) or inside its
@@ -458,6 +490,8 @@ inline std::string EndAsCut(std::string text, Cut cut, std::string (*cutText)(st
         return text + "\x1a";
     case Cut::MarkAfterValue:
         return DropLineEnd(std::move(text)) + "\x1a";
+    case Cut::HugeField:
+        return WithHugeField(std::move(text));
     default:
         return text;
     }

@@ -4,7 +4,10 @@
 // and whether a value that nothing follows can be vouched for).
 #include "core/LastLine.h"
 #include "core/Cp932.h"
+#include "core/Errors.h"
 #include "core/SourceReport.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,64 @@ TEST(LastLine, ALastValueIsQuotedNeverTheWholeLine) {
     // A huge last field is quoted short.
     const std::string huge = "1," + std::string(1 << 20, '9');
     EXPECT_LT(core::PrintableCp932(core::CutLineValue(huge)).size(), 200u);
+}
+
+// A text read whole is looked over first: a line with content past the
+// longest a reader takes is not held, a mark of one byte in its place
+// (refused where it is reached, or at once by a reader that takes the text
+// whole or not at all, naming the line and the file); blanks past the
+// longest of a line and anything after an end-of-file mark are not held
+// either. What is held follows what the text keeps, not its long lines.
+TEST(LastLine, ALineOfMegabytesIsLeftOutUnheld) {
+    testfiles::TempDir dir("lastline-huge");
+    const std::size_t longest = core::kLongestTextLine;
+    const std::string mark(1, core::kLeftOutLine);
+    const struct {
+        std::string text;
+        std::string held;
+        std::vector<std::size_t> leftOut;
+        int64_t refusedLine; // by ReadTextFile; 0: read whole
+    } cases[] = {
+        {"a,1\r\nb," + std::string(longest - 2, '9') + "\r\nc,3\r\n",
+         "a,1\r\nb," + std::string(longest - 2, '9') + "\r\nc,3\r\n",
+         {},
+         0},
+        {"a,1\r\nb," + std::string(longest - 1, '9') + "\r\nc,3\r\n",
+         "a,1\r\n" + mark + "\r\nc,3\r\n",
+         {5},
+         2},
+        {"a,1\rb,2\r" + std::string(2 * longest, '9') + "\rc,3\r" + std::string(2 * longest, '8'),
+         "a,1\rb,2\r" + mark + "\rc,3\r" + mark,
+         {8, 14},
+         3},
+        {"a,1\n\n" + std::string(2 * longest, ' ') + "x\n", "a,1\n\n" + mark + "\n", {5}, 3},
+        {"a,1\nb,2" + std::string(2 * longest, ' ') + "\n" + std::string(2 * longest, '\t'),
+         "a,1\nb,2" + std::string(longest - 3, ' ') + "\n" + std::string(longest, '\t'),
+         {},
+         0},
+        {"a,1\nb,2\x1a" + std::string(2 * longest, '9'), "a,1\nb,2\x1a", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        const std::string path = dir.Path("t.txt");
+        testfiles::WriteAll(path, c.text);
+        testfiles::MemoryBudget budget(2 * c.held.size() + longest);
+        const core::HeldText held = core::ReadTextFileLeavingOut(path);
+        EXPECT_TRUE(held.bytes == c.held);
+        EXPECT_EQ(held.leftOut, c.leftOut);
+        if (c.refusedLine == 0) {
+            EXPECT_TRUE(core::ReadTextFile(path) == c.held);
+        } else {
+            try {
+                (void)core::ReadTextFile(path);
+                ADD_FAILURE() << "read whole";
+            } catch (const core::FormatError& e) {
+                EXPECT_EQ(std::string(e.what()), core::TooLongLineText(c.refusedLine) + "\n" + path);
+            }
+        }
+        EXPECT_LT(budget.Peak(), 2 * c.held.size() + longest);
+    }
+    EXPECT_THROW((void)core::ReadTextFile(dir.Path("none.txt")), core::FileError);
 }
 
 } // namespace

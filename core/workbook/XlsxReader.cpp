@@ -6,6 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/LateLibrary.h"
+#include "core/QuotedText.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -489,7 +490,8 @@ class XlsxReader : public WorkbookReader {
         }
         double number = 0;
         if (!ParseDouble(value, number))
-            throw core::FormatError(Damaged(path_, part + " の数値 '" + value.toStdString() + "'"));
+            throw core::FormatError(
+                Damaged(path_, part + " の数値 '" + core::PrintableUtf8(value.toStdString()) + "'"));
         if (style >= 0 && style < static_cast<int>(xfIsDate_.size()) &&
             xfIsDate_[static_cast<std::size_t>(style)])
             return CellValue::Date(SerialToDateTime(number, date1904_));

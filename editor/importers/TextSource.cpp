@@ -7,8 +7,6 @@
 #include "core/SourceReport.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace importers {
 
@@ -59,26 +57,15 @@ TextSource::Rest TextSource::RestOfText() const {
 }
 
 TextSource TextSource::FromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileError("ファイルを開けません: " + path);
-    // Read in one piece into the text's own buffer; the size is a hint (a
-    // file growing meanwhile is read on to its end).
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) throw core::FileError("ファイルを読めません: " + path);
-    if (in) {
-        std::ostringstream rest;
-        rest << in.rdbuf();
-        bytes += rest.str();
-    }
-    return TextSource(std::move(bytes));
+    return TextSource(core::ReadTextFile(path));
+}
+
+TextSource TextSource::LeavingOutLongLines(const std::string& path) {
+    core::HeldText held = core::ReadTextFileLeavingOut(path);
+    TextSource src(std::move(held.bytes));
+    src.leftOut_ = std::move(held.leftOut);
+    src.path_ = path;
+    return src;
 }
 
 bool TextSource::ReadLine() {
@@ -86,8 +73,11 @@ bool TextSource::ReadLine() {
         line_ = {};
         return false;
     }
+    const std::size_t start = pos_;
     line_ = core::NextLine(std::string_view(bytes_.data(), end_), pos_);
     ++lineNo_;
+    if (std::binary_search(leftOut_.begin(), leftOut_.end(), start))
+        throw core::FormatError(core::NamingFile(core::TooLongLineText(lineNo_), path_));
     doubtfulLast_ = !lastEnded_ && pos_ >= end_ && LastLineCut();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace importers {
 
@@ -19,12 +20,20 @@ std::string LastValueText(std::string_view line);
 class TextSource {
   public:
     explicit TextSource(std::string bytes);
-    // Reads the whole file; raises core::FileError when it cannot be read.
+    // Reads the whole file; raises core::FileError when it cannot be read,
+    // core::FormatError (naming the line and the file) at once when a line
+    // is past the longest a text reader takes (core::ReadTextFile): for a
+    // reader that converts a text whole or not at all.
     static TextSource FromFile(const std::string& path);
+    // Reads the whole file, such a line left out unheld
+    // (core::ReadTextFileLeavingOut): ReadLine refuses it where it stands,
+    // so that a conversion keeps what comes before it.
+    static TextSource LeavingOutLongLines(const std::string& path);
 
     // Moves to the next line. False at the end of the text: blank lines that
     // only trail the last line with content and an end-of-file mark (0x1A)
-    // count as the end.
+    // count as the end. A line left out as too long is refused
+    // (core::FormatError naming the line and the file).
     bool ReadLine();
     std::string_view Line() const { return line_; }
     // Number of the current line, from 1.
@@ -81,6 +90,8 @@ class TextSource {
     std::string Where(int first, int last) const;
 
     std::string bytes_;
+    std::vector<std::size_t> leftOut_; // where a line left out stood
+    std::string path_;                 // the file read (LeavingOutLongLines)
     std::size_t pos_ = 0;
     std::size_t end_ = 0;     // end of the last line with content
     bool lastEnded_ = true;   // a line end or end-of-file mark follows it

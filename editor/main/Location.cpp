@@ -3,6 +3,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/QuotedText.h"
 #include "core/TimeUnits.h"
 
 #include <charconv>
@@ -57,7 +58,7 @@ bool ParseNumber(std::string_view text, double& v) {
 double NumberOrThrow(std::string_view text) {
     double v = 0;
     if (!ParseNumber(text, v))
-        throw core::ConversionError("'" + std::string(text) + "' は有効な数値ではありません。");
+        throw core::ConversionError("'" + core::PrintableUtf8(text) + "' は有効な数値ではありません。");
     return v;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/QuotedText.h"
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
 
@@ -94,14 +95,16 @@ class LineFields {
 int32_t EditInt(const std::string& text, const char* what) {
     long double v = 0;
     if (!core::TryStrToFloat(text, v) || v != std::floor(v) || v < 0 || v > INT32_MAX)
-        throw core::ConversionError(std::string(what) + " '" + text + "' は整数ではありません。");
+        throw core::ConversionError(std::string(what) + " '" + core::PrintableUtf8(text) +
+                                    "' は整数ではありません。");
     return static_cast<int32_t>(v);
 }
 
 long double EditFloat(const std::string& text, const char* what) {
     long double v = 0;
     if (!core::TryStrToFloat(text, v) || !(v > 0))
-        throw core::ConversionError(std::string(what) + " '" + text + "' は正の数値ではありません。");
+        throw core::ConversionError(std::string(what) + " '" + core::PrintableUtf8(text) +
+                                    "' は正の数値ではありません。");
     return v;
 }
 
@@ -111,7 +114,8 @@ void SetCommon(const TAlecHeader& h, const TAlecOptions& o, core::SDFdata& sdf) 
     sdf.NS = EditInt(h.EditNS, "計測回数");
     const int32_t it = EditInt(h.EditIteration, "リピート回数");
     if (it < 1 || it > INT16_MAX)
-        throw core::RangeError("リピート回数 " + h.EditIteration + " は記録できません。");
+        throw core::RangeError("リピート回数 " + core::PrintableUtf8(h.EditIteration) +
+                               " は記録できません。");
     sdf.Iteration = static_cast<int16_t>(it);
     if (sdf.NS < 1) throw core::RangeError("計測回数が 0 です。");
 }
@@ -555,7 +559,7 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
 bool AlecImporter::LoadHeader(TAlecReader reader, const std::string& FL) {
     std::optional<TAlecHeader> h;
     try {
-        TextSource src = TextSource::FromFile(FL);
+        TextSource src = TextSource::LeavingOutLongLines(FL);
         h = ReadAlecHeader(reader, src, prompter_);
     } catch (const core::Error&) {
         core::RethrowNamingFile(FL);
@@ -580,8 +584,9 @@ void AlecImporter::SetSDFHeader() {
     case TAlecPage::MDS5:
     case TAlecPage::Infinity:
         if (IsCTW() && header_.SensorType != "T1C1C2B0")
-            throw core::FormatError("センサータイプは" + header_.SensorType + "です。" + "\n" +
-                                    "T1C1C2B0でないために変換できません。" + "\n" + "作業を中止します。");
+            throw core::FormatError("センサータイプは" + core::PrintableCp932(header_.SensorType) + "です。" +
+                                    "\n" + "T1C1C2B0でないために変換できません。" + "\n" +
+                                    "作業を中止します。");
         SetInstHeader(header_, Options, sdf_);
         break;
     }
@@ -591,7 +596,7 @@ void AlecImporter::SetSDFHeader() {
 }
 
 std::optional<importers::SourceScan> AlecImporter::ScanSource() const {
-    TextSource src = TextSource::FromFile(FLSource());
+    TextSource src = TextSource::LeavingOutLongLines(FLSource());
     SkipToData(src);
     const TextSource::Rest rest = src.RestOfText();
     // The fields of the last line, as the conversion splits them.
@@ -636,12 +641,13 @@ void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& 
             if (Services.InputValue) Services.InputValue("圧力の入力", "P(bar)=", "1.00", text);
             long double bar = 0;
             if (!core::TryStrToFloat(text, bar) || !std::isfinite(bar))
-                throw core::ConversionError("圧力 '" + text + "' は数値ではありません。");
+                throw core::ConversionError("圧力 '" + core::PrintableUtf8(text) +
+                                            "' は数値ではありません。");
             // The pressure is typed in bar; the salinity scale takes decibar.
             pressure = static_cast<double>(bar * 10);
         }
     }
-    TextSource src = TextSource::FromFile(FLSource());
+    TextSource src = TextSource::LeavingOutLongLines(FLSource());
     SkipToData(src);
     switch (h.Page) {
     case TAlecPage::CompactEM:

@@ -1,6 +1,7 @@
 // Identification and header readers of the JFE Advantech raw files.
 #include "editor/importers/Alec/Alec.h"
 
+#include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/SDFHeader.h"
@@ -46,27 +47,31 @@ std::string LineText(const TextSource& src) {
 }
 
 [[noreturn]] void Refuse(const std::string& key, const std::string& value, const std::string& why) {
-    throw core::FormatError(std::string(kBadHeader) + "\n" + key + "=" + value + " : " + why);
+    throw core::FormatError(std::string(kBadHeader) + "\n" + key + "=" + core::PrintableCp932(value) + " : " +
+                            why);
 }
 
 long long KeyInt(const TextSource& src, const std::string& key, const std::string& value) {
     long double v = 0;
     if (!core::TryStrToFloat(value, v) || v != std::floor(v) || std::fabs(v) > 9e15L)
-        throw core::ConversionError(LineText(src) + ": " + key + "=" + value + " は整数ではありません。");
+        throw core::ConversionError(LineText(src) + ": " + key + "=" + core::PrintableCp932(value) +
+                                    " は整数ではありません。");
     return static_cast<long long>(v);
 }
 
 long double KeyFloat(const TextSource& src, const std::string& key, const std::string& value) {
     long double v = 0;
     if (!core::TryStrToFloat(value, v) || !std::isfinite(v))
-        throw core::ConversionError(LineText(src) + ": " + key + "=" + value + " は数値ではありません。");
+        throw core::ConversionError(LineText(src) + ": " + key + "=" + core::PrintableCp932(value) +
+                                    " は数値ではありません。");
     return v;
 }
 
 core::TDateTime KeyDate(const TextSource& src, const std::string& key, const std::string& value) {
     core::TDateTime t = 0;
     if (!core::TryStrToDateTime(value, t))
-        throw core::ConversionError(LineText(src) + ": " + key + "=" + value + " は日時ではありません。");
+        throw core::ConversionError(LineText(src) + ": " + key + "=" + core::PrintableCp932(value) +
+                                    " は日時ではありません。");
     return t;
 }
 
@@ -113,7 +118,8 @@ void ReadCoefRow(const TextSource& src, std::string_view text, int count,
     for (int i = 0; i < count; ++i) {
         long double v = 0;
         if (!core::TryStrToFloat(f[static_cast<std::size_t>(i)], v) || !std::isfinite(v))
-            throw core::ConversionError(LineText(src) + ": 校正係数 '" + f[static_cast<std::size_t>(i)] +
+            throw core::ConversionError(LineText(src) + ": 校正係数 '" +
+                                        core::PrintableCp932(f[static_cast<std::size_t>(i)]) +
                                         "' は数値ではありません。");
         row[static_cast<std::size_t>(i)] = static_cast<double>(v);
     }
@@ -505,7 +511,7 @@ TJFEModel IdentifyJFEInstrument(TextSource& src) {
 }
 
 TJFEModel IdentifyJFEInstrument(const std::string& FL) {
-    TextSource src = TextSource::FromFile(FL);
+    TextSource src = TextSource::LeavingOutLongLines(FL);
     return IdentifyJFEInstrument(src);
 }
 

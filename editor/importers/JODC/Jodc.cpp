@@ -13,9 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace jodc {
 
@@ -76,11 +74,7 @@ int16_t IntOrMissing(std::string_view s) {
 }
 
 std::string ReadText(const std::string& FL) {
-    std::ifstream in(FL, std::ios::binary);
-    if (!in) throw core::FileError("ファイルを開けません: " + FL);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return core::ReadTextFile(FL);
 }
 
 std::string FileNamePart(const std::string& FL) {
@@ -186,13 +180,14 @@ core::TDateTime JODCStrToDateTime(std::string_view s) {
     const int y = num(0, 4), mo = num(4, 2);
     int d = num(6, 2);
     const int h = num(8, 2), mi = num(10, 2);
-    if (y < 1 || mo < 1 || mo > 12) throw core::ConversionError("日時が読めません: '" + std::string(s) + "'");
+    if (y < 1 || mo < 1 || mo > 12)
+        throw core::ConversionError("日時が読めません: '" + core::PrintableCp932(s) + "'");
     const int last = core::DaysInMonth(y, mo);
     if (d > last) d = last;
     try {
         return core::EncodeDateTime(y, mo, d, h, mi, 0);
     } catch (const core::RangeError&) {
-        throw core::ConversionError("日時が読めません: '" + std::string(s) + "'");
+        throw core::ConversionError("日時が読めません: '" + core::PrintableCp932(s) + "'");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/importers/KyowaS/KyowaS.h"
 
 #include "core/Errors.h"
+#include "core/QuotedText.h"
 #include "core/RawSample.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ DL2Header ReadDL2Header(TextSource& src) {
     h.FinalTime = Encode(src, end.month < start.month ? h.yr0 + 1 : h.yr0, end);
     if (h.NS <= 0) throw core::FormatError("2行目: サンプリング個数が 0 です。変換できません。");
     if (core::RoundToInteger(h.SamplingSeconds * 1000) <= 0)
-        throw core::FormatError("2行目: サンプリング時間間隔 '" + h.IntervalText +
+        throw core::FormatError("2行目: サンプリング時間間隔 '" + core::PrintableUtf8(h.IntervalText) +
                                 "' 秒は 0 以下です。変換できません。");
     if (h.FinalTime < h.StartTime)
         throw core::FormatError("2行目: 最終計測が計測開始より前です。変換できません。");
@@ -200,7 +201,7 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
 void KyowaSImporter::LoadHeader(const std::string& FL) {
     // A refusal names the file, whoever tells it.
     try {
-        TextSource src = TextSource::FromFile(FL);
+        TextSource src = TextSource::LeavingOutLongLines(FL);
         header_ = ReadDL2Header(src);
     } catch (const core::Error&) {
         core::RethrowNamingFile(FL);
@@ -212,7 +213,7 @@ void KyowaSImporter::LoadHeader(const std::string& FL) {
 }
 
 TextSource KyowaSImporter::SourceText() const {
-    TextSource src = TextSource::FromFile(FLSource());
+    TextSource src = TextSource::LeavingOutLongLines(FLSource());
     // Fixed columns; a last line is judged against the same line of the
     // burst before (a burst's last data line may hold fewer values).
     src.JudgeLastLineBy(core::LineFields::FixedColumns, header_.NLperBlock + 1);

@@ -94,7 +94,9 @@ void RequireLines(const std::vector<std::string>& lines, std::initializer_list<c
 
 int RateOf(const std::string& hz) {
     const int f = core::StrToInt(hz);
-    if (f <= 0) throw core::FormatError("サンプリング周波数 '" + hz + "' Hz は 0 以下です。変換できません。");
+    if (f <= 0)
+        throw core::FormatError("サンプリング周波数 '" + core::PrintableCp932(hz) +
+                                "' Hz は 0 以下です。変換できません。");
     return f;
 }
 

@@ -1,5 +1,6 @@
 #include "editor/importers/Nortek/NortekConvert.h"
 
+#include "core/Cp932.h"
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -224,7 +225,8 @@ void VectorImporter::SetSDFHeader() {
     const VectorHeader& h = header_;
     const int ns = core::StrToInt(h.NS);
     if (ns <= 0)
-        throw core::FormatError("1バーストのサンプル数 '" + h.NS + "' は 0 以下です。変換できません。");
+        throw core::FormatError("1バーストのサンプル数 '" + core::PrintableCp932(h.NS) +
+                                "' は 0 以下です。変換できません。");
     if (h.Iteration < 1 || h.Iteration > INT16_MAX)
         throw core::RangeError("バースト数 " + std::to_string(h.Iteration) +
                                " はSDFファイルに記録できません。");
@@ -452,7 +454,7 @@ namespace {
 
 // The lines of a data file of a sample each, as bursts of `ns` samples.
 importers::SourceScan ScanSampleLines(const std::string& dat, int ns) {
-    const importers::TextSource::Rest rest = importers::TextSource::FromFile(dat).RestOfText();
+    const importers::TextSource::Rest rest = importers::TextSource::LeavingOutLongLines(dat).RestOfText();
     return importers::ScanOfSamples(rest.whole, ns, rest.cutValue, rest.cutLine, true);
 }
 
@@ -477,7 +479,9 @@ void VectrinoImporter::LoadHeader(const std::string& FL) {
 
 void VectrinoImporter::SetSDFHeader() {
     const int ns = core::StrToInt(header_.NS);
-    if (ns <= 0) throw core::FormatError("サンプル数 '" + header_.NS + "' は 0 以下です。変換できません。");
+    if (ns <= 0)
+        throw core::FormatError("サンプル数 '" + core::PrintableCp932(header_.NS) +
+                                "' は 0 以下です。変換できません。");
     sdf_.Comment = Memo;
     sdf_.StartTime = header_.StartTime;
     sdf_.NS = ns;

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/QuotedText.h"
 #include "core/SourceReport.h"
 
 #include <algorithm>
@@ -425,8 +426,8 @@ LoadResult LoadH10File(Source& src, const std::string& FL, WHFile& f, core::Prom
                         const std::string text = askSkip ? askSkip(d) : TimeText(d);
                         core::TDateTime s;
                         if (!core::TryStrToDateTime(text, s)) {
-                            prompter.MessageDlg("'" + text + "' は日時ではありません。", core::MsgType::Error,
-                                                core::Buttons::Ok);
+                            prompter.MessageDlg("'" + core::PrintableUtf8(text) + "' は日時ではありません。",
+                                                core::MsgType::Error, core::Buttons::Ok);
                             continue;
                         }
                         if (s < d - 1e-9) {
@@ -688,7 +689,7 @@ void FillSDFHeader(const WHFile& f, const WHSettings& s, core::SDFdata& sdf) {
         throw core::RangeError("バースト数 " + std::to_string(f.NBst()) + " はSDFファイルに記録できません。");
     core::TDateTime start;
     if (!core::TryStrToDateTime(s.StartTime, start))
-        throw core::ConversionError("'" + s.StartTime + "' は日時ではありません。");
+        throw core::ConversionError("'" + core::PrintableUtf8(s.StartTime) + "' は日時ではありません。");
     // The first 160 characters; a UTF-8 sequence is never cut.
     std::string comment;
     int chars = 0;

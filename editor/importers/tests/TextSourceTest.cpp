@@ -1,5 +1,6 @@
 #include "editor/importers/TextSource.h"
 #include "core/Errors.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,36 @@ TEST(TextSourceTest, NumberErrorsNameLineAndColumns) {
 
 TEST(TextSourceTest, MissingFileIsAFileError) {
     EXPECT_THROW(TextSource::FromFile("/nonexistent/dir/x.txt"), core::FileError);
+    EXPECT_THROW(TextSource::LeavingOutLongLines("/nonexistent/dir/x.txt"), core::FileError);
+}
+
+// A line of megabytes: a reader that converts a text whole refuses it at
+// once; one that keeps what comes before it reads the lines before it,
+// counts it among the rest and refuses it where it stands, both naming
+// the line and the file.
+TEST(TextSourceTest, ALineOfMegabytesIsRefusedWhereItStands) {
+    testfiles::TempDir dir("textsource-long");
+    const std::string path = dir.Path("a.txt");
+    testfiles::WriteAll(path,
+                        "a,1\r\nb,2\r\nc," + std::string(2 * core::kLongestTextLine, '3') + "\r\nd,4\r\n");
+    const std::string refusal = core::TooLongLineText(3) + "\n" + path;
+    try {
+        (void)TextSource::FromFile(path);
+        ADD_FAILURE() << "read whole";
+    } catch (const core::FormatError& e) {
+        EXPECT_EQ(e.what(), refusal);
+    }
+    TextSource src = TextSource::LeavingOutLongLines(path);
+    ASSERT_TRUE(src.ReadLine());
+    EXPECT_EQ(src.RestOfText().whole, 3);
+    ASSERT_TRUE(src.ReadLine());
+    EXPECT_EQ(src.Line(), "b,2");
+    try {
+        (void)src.ReadLine();
+        ADD_FAILURE() << "line 3 read";
+    } catch (const core::FormatError& e) {
+        EXPECT_EQ(e.what(), refusal);
+    }
 }
 
 } // namespace

@@ -228,6 +228,8 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     core::TextLineReader lines(in);
     auto next = [&](std::string& line, std::vector<std::string>& f) {
         if (!lines.Next(raw)) return false;
+        if (lines.TooLong())
+            throw core::FormatError(core::NamingFile(core::TooLongLineText(lines.LineNo()), FL));
         ended = !lines.LastDoubtful();
         const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
         line = ascii ? raw : core::Cp932ToUtf8(raw);

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/QuotedText.h"
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "editor/importers/TextSource.h"
@@ -145,8 +146,8 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
             return lineError();
         }
         if (!KnownJODCStation(f[0]) &&
-            ctx.Prompter.MessageDlg("地点コードは" + f[0] + "です。\n大丈夫ですか。", core::MsgType::Warning,
-                                    core::Buttons::YesNo) != core::mrYes)
+            ctx.Prompter.MessageDlg("地点コードは" + core::PrintableUtf8(f[0]) + "です。\n大丈夫ですか。",
+                                    core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
             return false;
         comment = "沿岸海上気象データ,地点コード:" + f[0];
         ++lines;

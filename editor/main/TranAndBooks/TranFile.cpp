@@ -155,6 +155,15 @@ std::string TranComment(const std::string& FL) {
     return "Time-series data computed using CADMAS-SURF. The original data is '" + quoted + "'.";
 }
 
+namespace {
+
+// A line past the longest a text reader takes is no row: refused at its line.
+void RefuseTooLong(const core::TextLineReader& lines, int64_t lineNo) {
+    if (lines.TooLong()) throw core::FormatError(core::TooLongLineText(lineNo));
+}
+
+} // namespace
+
 void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport* doubtful) {
     std::ifstream in(FL, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません。\n" + FL);
@@ -170,6 +179,7 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport*
     core::TextLineReader lines(in);
     while (lines.Next(line)) {
         ++lineNo;
+        RefuseTooLong(lines, lineNo);
         core::DataTransSp(line, m, s);
         if (m < 2 || core::StrToIntDef(s[0], -1) != static_cast<int>(channels.size()) + 1) break;
         if (channels.size() >= static_cast<std::size_t>(core::kMaxSampleChannels))
@@ -177,7 +187,8 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport*
         channels.push_back(TranChannelOf(s, m));
         if (!channels.back().known && !unknownTold) {
             unknownTold = true;
-            Message(sdf, std::string(kMsgTranUnknownKind) + "\n" + line, core::MsgType::Warning);
+            Message(sdf, std::string(kMsgTranUnknownKind) + "\n" + core::PrintableCp932(line),
+                    core::MsgType::Warning);
         }
     }
     if (channels.empty()) throw core::FormatError("見出し行がありません。");
@@ -191,6 +202,7 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport*
     core::SourceReport doubt;
     while (lines.Next(line)) {
         ++lineNo;
+        RefuseTooLong(lines, lineNo);
         if (IsBlank(line)) continue;
         core::DataTransSp(line, m, s);
         // A last line without its line end may have been cut while written,
@@ -214,7 +226,7 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport*
     if (ns > INT32_MAX) throw core::FormatError("データ行が多すぎます。");
     long double T = 0;
     if (!core::TryStrToFloat(lastTime, T))
-        throw core::FormatError("最後の行の時刻が数値ではありません: " + lastTime);
+        throw core::FormatError("最後の行の時刻が数値ではありません: " + core::PrintableCp932(lastTime));
     int32_t DT = 0;
     uint8_t unit = 2;
     TranInterval(T / static_cast<long double>(ns - 1), DT, unit);
@@ -244,6 +256,7 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport*
     int32_t i = 0;
     while (i < sdf.NS && again.Next(line)) {
         ++lineNo;
+        RefuseTooLong(again, lineNo);
         if (IsBlank(line)) continue;
         core::DataTransSp(line, m, s);
         const bool last = lineNo == doubt.CutLine;

@@ -157,6 +157,9 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
         // missing and told, and the series is written whole.
         r.seriesSource = false;
         break;
+    case Cut::HugeField:
+        text = sourcewalk::EndAsCut(text, cut);
+        break;
     default: // the TSD reader's own endings are walked by its tests
         break;
     }

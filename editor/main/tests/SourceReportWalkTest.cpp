@@ -7,11 +7,13 @@
 #include "core/Cp932.h"
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
 #include "core/SourceReport.h"
 #include "core/tables/CsvTimeReaders.h"
 #include "core/tables/TableImport.h"
+#include "core/testing/MemoryBudget.h"
 #include "core/testing/ReadBackFaults.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/SourceWalk.h"
@@ -45,6 +47,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -1099,6 +1102,62 @@ TEST(SourceReportWalk, EveryTextEndingReadOneWay) {
         ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
     }
     std::cout << "text endings walked: " << runs << " runs\n";
+}
+
+// Characters of a UTF-8 text.
+std::size_t Chars(std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A field of megabytes in the last line of every text family: what the run
+// says comes in messages of a few lines, each naming a file at most once
+// and quoting a few dozen characters of the field at most, and what the
+// run holds follows what it keeps, not the field (the line is refused
+// without being held).
+TEST(SourceReportWalk, AFieldOfMegabytesIsToldShortAtACostThatIsNotTheField) {
+    const std::size_t field = sourcewalk::HugeFieldBytes();
+    ASSERT_GT(field, 8 * core::kLongestTextLine);
+    std::size_t peak = 0;
+    sourcewalk::AroundWork() = [&peak, field](const std::function<void()>& work) {
+        testfiles::MemoryBudget budget(field / 2);
+        struct Noted {
+            testfiles::MemoryBudget& budget;
+            std::size_t& peak;
+            ~Noted() { peak = budget.Peak(); }
+        } noted{budget, peak};
+        work();
+    };
+    struct Back {
+        ~Back() { sourcewalk::AroundWork() = nullptr; }
+    } back;
+    for (const auto& f : Families()) {
+        if (!kTextFamilies.count(f.name)) continue;
+        SCOPED_TRACE(f.name);
+        testfiles::TempDir dir("walk-huge");
+        const std::string folder = dir.Path("");
+        peak = 0;
+        const sourcewalk::Run r = f.run(Cut::HugeField, folder);
+        std::cout << f.name << ": " << peak / 1024 << " KiB held at most\n";
+        EXPECT_LT(peak, 4 * core::kLongestTextLine) << "the field held";
+        ASSERT_FALSE(r.said.empty()) << "nothing said";
+        bool named = false;
+        for (const std::string& s : r.said) {
+            // The files it names, each once; the rest of it short.
+            std::set<std::string> files;
+            std::size_t pathChars = 0;
+            for (std::size_t at = s.find(folder); at != std::string::npos; at = s.find(folder, at + 1)) {
+                const std::size_t end = s.find_first_of("\n」", at);
+                const std::string file =
+                    s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                EXPECT_TRUE(files.insert(file).second) << file << " named twice in: " << s.substr(0, 400);
+                pathChars += Chars(file);
+            }
+            named = named || !files.empty();
+            EXPECT_LT(Chars(s) - std::min(pathChars, Chars(s)), 200u) << s.substr(0, 400);
+        }
+        EXPECT_TRUE(named) << "no file named";
+    }
 }
 
 // The walk's rule for series sources, on a command with its refusal turned

@@ -571,10 +571,24 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
          Lines({"CEM Data Processing", "/  Version V2.10", "TotalCnt=4", "Counters=2"}), true},
         {"short line", full, false},
         {"abc", CompactEM("2", "4", {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t,abc,0,1,3,4,0"}), false},
+        // A key's value of half a megabyte is quoted short.
+        {"huge Counters", CompactEM(std::string(512 << 10, '1') + "x", "4", {}), true},
+        {"huge StartTime",
+         [] {
+             std::string f = CompactEM("2", "4", {});
+             f.insert(f.find("StartTime=") + 10, std::string(512 << 10, '2'));
+             return f;
+         }(),
+         true},
         // A field of megabytes is quoted short.
         {"huge field",
          CompactEM("2", "4",
                    {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(2 << 20, '7') + "x,0,1,3,4,0"}),
+         false},
+        // A field of half a megabyte too.
+        {"half a megabyte",
+         CompactEM("2", "4",
+                   {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(512 << 10, '7') + "x,0,1,3,4,0"}),
          false},
     };
     for (const auto& c : cases) {
@@ -586,7 +600,12 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
         const std::string o = (dir / "d.sdf").string();
         fs::remove(o);
         if (c.header) {
-            EXPECT_THROW(imp.LoadHeader(TAlecReader::CompactEM, p), core::Error) << c.name;
+            try {
+                (void)imp.LoadHeader(TAlecReader::CompactEM, p);
+                ADD_FAILURE() << c.name;
+            } catch (const core::Error& e) {
+                EXPECT_LT(std::string(e.what()).size(), 400u) << c.name;
+            }
             continue;
         }
         ASSERT_TRUE(imp.LoadHeader(TAlecReader::CompactEM, p)) << c.name;
