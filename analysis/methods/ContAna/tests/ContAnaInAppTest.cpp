@@ -27,7 +27,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using velmora::TForm1;
 
@@ -426,51 +430,128 @@ TEST_F(ContAnaApp, SurfaceGaugeFollowsItsDepthAndTheMessageNamesTheHeight) {
     }
 }
 
-// The recorded pressure bursts (10 Hz, the sensor 0.05 m above the bed):
-// the per-burst run, its 詳細 page never opened, and the wave window on each
-// burst with the same height give one Hm0 and one Tp per burst (the run
-// smooths the spectrum over the 7 points the page and the window show).
-TEST_F(ContAnaApp, RunAndWaveWindowGiveOneAnswerPerRecordedBurst) {
-    const std::string file = tmp.Path("bursts.sdf");
-    std::filesystem::copy_file(REAL_BURSTS_SDF, file);
-    ASSERT_TRUE(f.OpenFile(file));
+namespace {
+
+// Every item the run writes of a wave gauge, by its column's name, and the
+// name the wave window's result gives the same value.
+struct SameValue {
+    const char* column;
+    const char* shown;
+};
+constexpr SameValue kEveryGaugeItem[] = {
+    {"dmean", "水深"},
+    {"Hrms", "Hrms"},
+    {"Hm0", "Hs"},
+    {"Tav", "Tav"},
+    {"Tz", "Tz"},
+    {"Te", "Te"},
+    {"Tp", "Tp"},
+    {"Nw", "Nw"},
+    {"Hmean", "Hmean"},
+    {"Tmean", "Tmean"},
+    {"H1/3", "H1/3"},
+    {"T1/3", "T1/3"},
+    {"H1/10", "H1/10"},
+    {"T1/10", "T1/10"},
+    {"Hmax", "Hmax"},
+    {"Tmax", "Tmax"},
+    {"urms_cal", "Ubrms_cal"},
+    {"Um_cal", "Ubm_cal"},
+    {"Us_cal", "Us_cal"},
+    {"Upp1/3_cal", "Upp1/3_cal"},
+    {"Upp1/3_c_cal", "Upp1/3_c_cal"},
+    {"Uppmax_cal", "Uppmax_cal"},
+    {"Uppmax_c_cal", "Uppmax_c_cal"},
+    {"Ucmax_cal", "Ucmax_cal"},
+    {"Utmin_cal", "Utmin_cal"},
+    {"Tu_max_cal", "Tu_max_cal"},
+    {"Tu_pp_max_cal", "Tu_pp_max_cal"},
+    {"Tu_zp_max_cal", "Tu_zp_max_cal"},
+    {"tc_Hmax", "st_Hmax"},
+    {"tc_Uppmax", "st_Uppmax"},
+};
+
+// The values of the wave window's result as it writes them ("Hs = 0.338 m",
+// "水深：1.025 m（データ 1～10240）"), by name, each the text of its number.
+std::map<std::string, std::string> ShownValues(const std::string& report) {
+    std::map<std::string, std::string> values;
+    const auto number = [](const std::string& s) { return s.substr(0, s.find_first_of(" （")); };
+    std::string line;
+    std::istringstream in(report);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("水深：", 0) == 0) values["水深"] = number(line.substr(std::string("水深：").size()));
+        for (std::size_t from = 0; from < line.size();) {
+            const std::size_t end = std::min(line.find(", ", from), line.size());
+            const std::string part = line.substr(from, end - from);
+            if (const std::size_t eq = part.find(" = "); eq != std::string::npos)
+                values[part.substr(0, eq)] = number(part.substr(eq + 3));
+            from = end + 2;
+        }
+    }
+    return values;
+}
+
+// Half a unit in the last digit a number's text gives.
+double HalfLastDigit(const std::string& text) {
+    const std::size_t point = text.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+    return 0.5 * std::pow(10.0, -decimals);
+}
+
+// The per-burst run, its 詳細 page never opened, with every gauge item of
+// the recorded `file` (the gauge's kind and its height as typed), and then
+// the wave window, reached through its menu on each burst with the same
+// kind and height: every column of the run holds for each burst the value
+// the window shows, within the digits it writes and the file's step.
+void RunAndWindowGiveOneAnswer(ContAnaApp& t, const std::string& file, const QString& gauge,
+                               const QString& height, int bursts) {
+    ASSERT_TRUE(t.f.OpenFile(file));
     bool seen = false;
     WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
         auto* d = static_cast<TFrmContAna*>(w);
         seen = true;
         d->PageControl1->setCurrentIndex(d->PageControl1->indexOf(d->CheckListBoxPresToWave->parentWidget()));
         d->ComboBoxWaveItem->setCurrentIndex(0);
-        d->RadioGroupDataType->Buttons[0]->click();                     // 水圧式
-        d->CheckListBoxPresToWave->item(2)->setCheckState(Qt::Checked); // Hm0
-        d->CheckListBoxPresToWave->item(6)->setCheckState(Qt::Checked); // Tp
+        for (QRadioButton* b : d->RadioGroupDataType->Buttons)
+            if (b->text() == gauge) b->click();
+        for (int i = 0; i < d->CheckListBoxPresToWave->count(); ++i)
+            d->CheckListBoxPresToWave->item(i)->setCheckState(Qt::Checked);
         d->Edith_pres->selectAll();
-        QTest::keyClicks(d->Edith_pres, QStringLiteral("0.05"));
+        QTest::keyClicks(d->Edith_pres, height);
         QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
         if (d->isVisible()) d->BitBtn2->click();
     });
-    f.Command("ContAnaCmd")->trigger(); // Yes to the last question: the result is shown
+    t.f.Command("ContAnaCmd")->trigger(); // Yes to every question: the result is shown
     ASSERT_TRUE(seen);
-    const core::SDFdata& run = velmoratest::SeriesOf(app);
-    ASSERT_EQ(run.SDFfile, tmp.Path("bursts-sts.sdf"));
-    ASSERT_EQ(run.Nch, 2);
-    ASSERT_EQ(run.NS, 5);
-    std::vector<double> hm0, tp;
-    for (int b = 0; b < 5; ++b) {
-        hm0.push_back(run.Value(0, b));
-        tp.push_back(run.Value(1, b));
+    const core::SDFdata& run = velmoratest::SeriesOf(t.app);
+    // The result shown is the run's file beside the record.
+    ASSERT_EQ(run.SDFfile, file.substr(0, file.rfind('.')) + "-sts.sdf");
+    constexpr int columns = static_cast<int>(std::size(kEveryGaugeItem));
+    ASSERT_EQ(run.Nch, columns);
+    ASSERT_EQ(run.NS, bursts);
+    std::vector<std::vector<double>> written(static_cast<std::size_t>(bursts));
+    std::vector<double> step;
+    for (int c = 0; c < columns; ++c) {
+        EXPECT_EQ(run.ChItem[static_cast<std::size_t>(c)], kEveryGaugeItem[c].column);
+        step.push_back(std::fabs(run.A[static_cast<std::size_t>(c)]));
+        for (int b = 0; b < bursts; ++b)
+            written[static_cast<std::size_t>(b)].push_back(run.Value(c, b));
     }
 
-    ASSERT_TRUE(f.OpenFile(file));
-    for (int b = 0; b < 5; ++b) {
-        SCOPED_TRACE(b);
-        f.ScrollBar1->setValue(b);
-        ASSERT_EQ(f.iRec_prev, b);
+    ASSERT_TRUE(t.f.OpenFile(file));
+    for (int b = 0; b < bursts; ++b) {
+        SCOPED_TRACE("burst " + std::to_string(b + 1));
+        t.f.ScrollBar1->setValue(b);
+        ASSERT_EQ(t.f.iRec_prev, b);
         std::string report;
         WhenShown([](QWidget* w) { return w->objectName() == "FrmWave"; },
                   [&](QWidget* w) {
-                      auto* height = w->findChild<QLineEdit*>("Edith_pres");
-                      ASSERT_NE(height, nullptr);
-                      height->setText(QStringLiteral("0.05"));
+                      for (QRadioButton* r : w->findChildren<QRadioButton*>())
+                          if (r->text() == gauge) r->click();
+                      auto* field = w->findChild<QLineEdit*>("Edith_pres");
+                      ASSERT_NE(field, nullptr);
+                      field->setText(height);
                       WhenShown([](QWidget* m) { return m->objectName() == "FrmMemo"; },
                                 [&](QWidget* m) {
                                     if (auto* text = m->findChild<QPlainTextEdit*>())
@@ -478,14 +559,41 @@ TEST_F(ContAnaApp, RunAndWaveWindowGiveOneAnswerPerRecordedBurst) {
                                     m->close();
                                 });
                       if (auto* ok = w->findChild<QPushButton*>("BitBtn1")) ok->click();
+                      if (w->isVisible()) w->close();
                   });
-        f.Command("WaveDataCmd")->trigger();
-        const auto value = [&report](const std::string& name) {
-            const std::size_t at = report.find(name + " = ");
-            return at == std::string::npos ? -1.0 : std::stod(report.substr(at + name.size() + 3));
-        };
-        // The window writes 3 and 2 decimals; the run's file holds its steps.
-        EXPECT_NEAR(value("Hs"), hm0[static_cast<std::size_t>(b)], 0.0015) << report;
-        EXPECT_NEAR(value("Tp"), tp[static_cast<std::size_t>(b)], 0.006) << report;
+        t.f.Command("WaveDataCmd")->trigger();
+        const std::map<std::string, std::string> shown = ShownValues(report);
+        for (int c = 0; c < columns; ++c) {
+            const SameValue& v = kEveryGaugeItem[c];
+            const auto it = shown.find(v.shown);
+            ASSERT_NE(it, shown.end()) << v.shown << "\n" << report;
+            const double value = std::stod(it->second);
+            const double in = written[static_cast<std::size_t>(b)][static_cast<std::size_t>(c)];
+            EXPECT_NEAR(in, value, HalfLastDigit(it->second) + step[static_cast<std::size_t>(c)] / 2 + 1e-9)
+                << v.column << " / " << v.shown << "\n"
+                << report;
+        }
     }
+}
+
+} // namespace
+
+// The recorded pressure bursts (10 Hz, the sensor 0.05 m above the bed):
+// the per-burst run, its 詳細 page never opened, and the wave window on each
+// burst with the same height give one answer per burst in every column, Tp
+// too (the run smooths the spectrum over the 7 points the page and the
+// window show).
+TEST_F(ContAnaApp, RunAndWaveWindowGiveOneAnswerPerRecordedBurst) {
+    const std::string file = tmp.Path("bursts.sdf");
+    std::filesystem::copy_file(REAL_BURSTS_SDF, file);
+    RunAndWindowGiveOneAnswer(*this, file, QStringLiteral("水圧式"), QStringLiteral("0.05"), 5);
+}
+
+// The recorded water level (2 Hz, a surface gauge; its lowest trough 0.69 m
+// below the mean) with the gauge 1.5 m above the bed: the same in every
+// column for each of its bursts.
+TEST_F(ContAnaApp, RunAndWaveWindowGiveOneAnswerPerRecordedSurfaceBurst) {
+    const std::string file = tmp.Path("level.sdf");
+    std::filesystem::copy_file(REAL_LEVEL_SDF, file);
+    RunAndWindowGiveOneAnswer(*this, file, QStringLiteral("超音波式"), QStringLiteral("1.5"), 5);
 }

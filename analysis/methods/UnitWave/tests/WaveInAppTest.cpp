@@ -427,20 +427,32 @@ TEST_F(WaveApp, SurfaceGaugeAtHeightZeroNamesTheHeightAndFiveMetresReport) {
 // A surface gauge 0.5 m above the bed whose troughs pass 0.6 m below the
 // mean: the mean depth is 0.5 m, but the trough is below the bed. The
 // window, reached through its menu, says so and names the height field,
-// as the per-burst run does.
+// as the per-burst run does; the field it names set to 0.7 m, as the
+// message advises, the same window reports the waves in 0.7 m of water.
 TEST_F(WaveApp, ATroughBelowTheBedIsToldAsSuch) {
     WriteOneItem(tmp.Path("deep_trough.sdf"), "Level", "m", 0.001f, [](int s) {
         return static_cast<int16_t>(std::lround(600 * std::cos(2 * std::numbers::pi * s * 0.5 / 16)));
     });
     ASSERT_TRUE(f.OpenFile(tmp.Path("deep_trough.sdf")));
     bool refused = false;
+    QString report;
     WhenShown(Is<TFrmWave>, [&](QWidget* w) {
         auto* dw = static_cast<TFrmWave*>(w);
         dw->RadioGroupDataType->Buttons[1]->click(); // 超音波式
         dw->Edith_pres->setText(QStringLiteral("0.5"));
         dw->BitBtn1->click();
         refused = dw->isVisible();
-        dw->close();
+        if (refused) {
+            dw->Edith_pres->selectAll();
+            QTest::keyClicks(dw->Edith_pres, QStringLiteral("0.7"));
+            WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+                auto* memo = static_cast<TFrmMemo*>(m);
+                report = memo->Memo1->toPlainText();
+                memo->BitBtnOK->click();
+            });
+            dw->BitBtn1->click();
+        }
+        if (dw->isVisible()) dw->close();
     });
     f.Command("WaveDataCmd")->trigger();
     EXPECT_TRUE(refused);
@@ -449,6 +461,13 @@ TEST_F(WaveApp, ATroughBelowTheBedIsToldAsSuch) {
               "水深が記録の最も低い水位でゼロ以下になりました：波の谷が海底より0.1 m下にあります"
               "（「水深を求めるための諸量」の「測定点の海底からの高さ(m)」：0.5 m）。\n計算できません。\n" +
                   unitwave::ShallowDepthAdvice(false, unitwave::kDialogHeightField));
+    EXPECT_NE(report.indexOf(QStringLiteral("\n水深：0.7 m（データ 1～256）\n")), -1)
+        << report.toStdString();
+    const qsizetype hs = report.indexOf(QStringLiteral("Hs = "));
+    ASSERT_GE(hs, 0) << report.toStdString();
+    EXPECT_NEAR(report.mid(hs + 5).section(QLatin1Char(' '), 0, 0).toDouble(), 4 * 0.6 / std::sqrt(2.0),
+                0.002)
+        << report.toStdString();
 }
 
 } // namespace
