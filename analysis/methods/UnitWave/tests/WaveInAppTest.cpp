@@ -461,8 +461,7 @@ TEST_F(WaveApp, ATroughBelowTheBedIsToldAsSuch) {
               "水深が記録の最も低い水位でゼロ以下になりました：波の谷が海底より0.1 m下にあります"
               "（「水深を求めるための諸量」の「測定点の海底からの高さ(m)」：0.5 m）。\n計算できません。\n" +
                   unitwave::ShallowDepthAdvice(false, unitwave::kDialogHeightField));
-    EXPECT_NE(report.indexOf(QStringLiteral("\n水深：0.7 m（データ 1～256）\n")), -1)
-        << report.toStdString();
+    EXPECT_NE(report.indexOf(QStringLiteral("\n水深：0.7 m（データ 1～256）\n")), -1) << report.toStdString();
     const qsizetype hs = report.indexOf(QStringLiteral("Hs = "));
     ASSERT_GE(hs, 0) << report.toStdString();
     EXPECT_NEAR(report.mid(hs + 5).section(QLatin1Char(' '), 0, 0).toDouble(), 4 * 0.6 / std::sqrt(2.0),
