@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -42,26 +43,51 @@ TValidSpan ValidSpan(std::span<const double> y, int n) {
     return {hi - lo, level};
 }
 
-// cos(ωt), sin(ωt) for t = 0, 1, 2, ... by rotation, re-anchored on the
-// exact values every few steps so that the error stays near the rounding.
-class Oscillator {
+// cos(ω_k t), sin(ω_k t) of several speeds for t = 0, 1, 2, ... by
+// rotation, re-anchored on the exact values every few steps so that the
+// error stays near the rounding. The passes over the samples spend most of
+// their time here: the speeds lie side by side, kLanes of them turned at
+// once (each by the same operations as alone), the count padded with
+// speeds of 0.
+class Oscillators {
   public:
-    explicit Oscillator(double w) : w_(w), cw_(std::cos(w)), sw_(std::sin(w)) {}
-    double c = 1, s = 0;
+    static constexpr std::size_t kLanes = 2;
+    explicit Oscillators(std::span<const double> w)
+        : c(Padded(w.size()), 1.0), s(c.size(), 0.0), w_(w.begin(), w.end()), cw_(c.size(), 1.0),
+          sw_(c.size(), 0.0) {
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            cw_[k] = std::cos(w[k]);
+            sw_[k] = std::sin(w[k]);
+        }
+    }
+    std::vector<double> c, s;
     void Next() {
         if (++t_ % 64 == 0) {
-            const double x = w_ * static_cast<double>(t_);
-            c = std::cos(x);
-            s = std::sin(x);
+            const double t = static_cast<double>(t_);
+            for (std::size_t k = 0; k < w_.size(); ++k) {
+                const double x = w_[k] * t;
+                c[k] = std::cos(x);
+                s[k] = std::sin(x);
+            }
             return;
         }
-        const double c2 = c * cw_ - s * sw_;
-        s = s * cw_ + c * sw_;
-        c = c2;
+        using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+        const auto load = [](const std::vector<double>& v, std::size_t k) {
+            Lanes x;
+            std::memcpy(&x, v.data() + k, sizeof x);
+            return x;
+        };
+        for (std::size_t k = 0; k < c.size(); k += kLanes) {
+            const Lanes ck = load(c, k), sk = load(s, k), cw = load(cw_, k), sw = load(sw_, k);
+            const Lanes c2 = ck * cw - sk * sw, s2 = sk * cw + ck * sw;
+            std::memcpy(c.data() + k, &c2, sizeof c2);
+            std::memcpy(s.data() + k, &s2, sizeof s2);
+        }
     }
 
   private:
-    double w_, cw_, sw_;
+    static std::size_t Padded(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
+    std::vector<double> w_, cw_, sw_;
     long long t_ = 0;
 };
 
@@ -161,49 +187,55 @@ class ValidSums {
 class Basis {
   public:
     Basis(std::span<const double> omega, std::span<const TPairTide> pairs)
-        : ns_(static_cast<int>(omega.size())), np_(static_cast<int>(pairs.size())), pairs_(pairs) {
-        for (double w : omega)
-            soli_.emplace_back(w);
-        for (const TPairTide& p : pairs) {
-            main_.emplace_back(p.w1);
-            sub_.emplace_back(p.w2);
-        }
+        : ns_(static_cast<int>(omega.size())), np_(static_cast<int>(pairs.size())), pairs_(pairs),
+          osc_(Speeds(omega, pairs)) {
         phi.assign(static_cast<std::size_t>(Size()), 0.0);
-        Fill();
+        Fill(phi.data());
     }
     int N() const { return ns_ + np_; }
     int Size() const { return 2 * N() + 1; }
     int Soli() const { return ns_; }
     void Next() {
-        for (auto& o : soli_)
-            o.Next();
-        for (auto& o : main_)
-            o.Next();
-        for (auto& o : sub_)
-            o.Next();
-        Fill();
+        osc_.Next();
+        Fill(phi.data());
+    }
+    // The next sample's basis functions into f[0..Size()−1] instead of phi.
+    void NextInto(double* f) {
+        osc_.Next();
+        Fill(f);
     }
     std::vector<double> phi;
 
   private:
-    void Fill() {
+    // The solitary terms' speeds, then the pairs' mains, then their
+    // subordinates.
+    static std::vector<double> Speeds(std::span<const double> omega, std::span<const TPairTide> pairs) {
+        std::vector<double> w(omega.begin(), omega.end());
+        for (const TPairTide& p : pairs)
+            w.push_back(p.w1);
+        for (const TPairTide& p : pairs)
+            w.push_back(p.w2);
+        return w;
+    }
+    void Fill(double* f) const {
         const int N = ns_ + np_;
-        phi[0] = 1;
+        const double* c = osc_.c.data();
+        const double* s = osc_.s.data();
+        f[0] = 1;
         for (int k = 0; k < ns_; ++k) {
-            phi[static_cast<std::size_t>(1 + k)] = soli_[static_cast<std::size_t>(k)].c;
-            phi[static_cast<std::size_t>(N + 1 + k)] = soli_[static_cast<std::size_t>(k)].s;
+            f[1 + k] = c[k];
+            f[N + 1 + k] = s[k];
         }
         for (int p = 0; p < np_; ++p) {
-            const auto q = static_cast<std::size_t>(p);
-            const TPairTide& pr = pairs_[q];
-            const Oscillator &m = main_[q], &s = sub_[q];
-            phi[static_cast<std::size_t>(ns_ + 1 + p)] = m.c + pr.PC * s.c - pr.PS * s.s;
-            phi[static_cast<std::size_t>(N + ns_ + 1 + p)] = m.s + pr.PS * s.c + pr.PC * s.s;
+            const TPairTide& pr = pairs_[static_cast<std::size_t>(p)];
+            const int m = ns_ + p, u = ns_ + np_ + p; // the main's oscillator, the subordinate's
+            f[ns_ + 1 + p] = c[m] + pr.PC * c[u] - pr.PS * s[u];
+            f[N + ns_ + 1 + p] = s[m] + pr.PS * c[u] + pr.PC * s[u];
         }
     }
     int ns_, np_;
     std::span<const TPairTide> pairs_;
-    std::vector<Oscillator> soli_, main_, sub_;
+    Oscillators osc_;
 };
 
 } // namespace
@@ -619,14 +651,14 @@ NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<co
 
     // The right-hand side: one pass over the valid samples.
     Basis basis(omega, pairs);
-    const std::vector<double>& phi = basis.phi;
-    numerics::TVector& rhs = e.rhs;
+    const double* __restrict phi = basis.phi.data();
+    double* __restrict rhs = e.rhs.data();
     for (int t = 0; t < n; ++t) {
         if (t > 0) basis.Next();
         const double v = y[static_cast<std::size_t>(t)];
         if (!Valid(v)) continue;
         for (int j = 0; j < M; ++j)
-            rhs[static_cast<std::size_t>(j)] += v * phi[static_cast<std::size_t>(j)];
+            rhs[j] += v * phi[j];
     }
     return e;
 }
@@ -702,22 +734,25 @@ std::vector<double> RecordStrengthsOf(std::span<const double> omega, std::span<c
     }
     double sy = 0;
     if (whole && whole->valid > 0) sy = whole->rhs[0];
-    std::vector<Oscillator> osc;
-    for (std::size_t k = fromRhs; k < N; ++k)
-        osc.emplace_back(speed[k]);
-    if (!osc.empty() || !(whole && whole->valid > 0))
+    if (fromRhs < N || !(whole && whole->valid > 0)) {
+        Oscillators osc(std::span<const double>(speed).subspan(fromRhs));
+        const std::size_t K = N - fromRhs;
+        std::vector<double> yc(K, 0.0), ys(K, 0.0);
         for (int t = 0; t < n; ++t) {
-            if (t > 0)
-                for (Oscillator& o : osc)
-                    o.Next();
+            if (t > 0) osc.Next();
             const double v = y[static_cast<std::size_t>(t)];
             if (!Valid(v)) continue;
             if (!(whole && whole->valid > 0)) sy += v;
-            for (std::size_t k = fromRhs; k < N; ++k) {
-                Sums& m = sums[k];
-                m.yc += v * osc[k - fromRhs].c, m.ys += v * osc[k - fromRhs].s;
+            for (std::size_t k = 0; k < K; ++k) {
+                yc[k] += v * osc.c[k];
+                ys[k] += v * osc.s[k];
             }
         }
+        for (std::size_t k = 0; k < K; ++k) {
+            sums[fromRhs + k].yc = yc[k];
+            sums[fromRhs + k].ys = ys[k];
+        }
+    }
     const double mean = sy / count;
     std::vector<double> alone(N, 0.0);
     for (std::size_t k = 0; k < N; ++k) {
@@ -938,7 +973,7 @@ std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std
     return b;
 }
 
-// Σ r_t cos xt and Σ r_t sin xt, the sinusoid turned as Oscillator turns
+// Σ r_t cos xt and Σ r_t sin xt, the sinusoid turned as Oscillators turn
 // it, in one loop over plain pointers (the probes' hot spot).
 std::pair<double, double> Transform(std::span<const double> r, double x) {
     const double cx = std::cos(x), sx = std::sin(x);
@@ -1678,15 +1713,31 @@ void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> 
     std::fill(Out.begin(), Out.end(), missing);
     if (First < 0 || Last < First || static_cast<std::size_t>(Last) >= Out.size()) return;
     Basis basis(omega, pairs);
-    const int N = basis.N();
+    const int N = basis.N(), M = basis.Size();
     const std::vector<double>& phi = basis.phi;
-    for (int t = 0; t <= Last - First; ++t) {
-        if (t > 0) basis.Next();
-        double v = a[0];
-        for (int k = 1; k <= N; ++k)
-            v += a[static_cast<std::size_t>(k)] * phi[static_cast<std::size_t>(k)] +
-                 b[static_cast<std::size_t>(k)] * phi[static_cast<std::size_t>(N + k)];
-        Out[static_cast<std::size_t>(First + t)] = v;
+    // Each sample's sum runs over the terms in order; kBlock samples at a
+    // time (their basis functions row by row), their sums side by side, so
+    // that they advance together instead of one long chain of additions
+    // per sample.
+    constexpr int kBlock = 8;
+    std::vector<double> block(static_cast<std::size_t>(M * kBlock));
+    std::copy(phi.begin(), phi.end(), block.begin());
+    const int count = Last - First + 1;
+    for (int t0 = 0; t0 < count; t0 += kBlock) {
+        const int m = std::min(kBlock, count - t0);
+        for (int j = t0 == 0 ? 1 : 0; j < m; ++j)
+            basis.NextInto(block.data() + static_cast<std::ptrdiff_t>(j) * M);
+        double v[kBlock];
+        for (double& x : v)
+            x = a[0];
+        for (int k = 1; k <= N; ++k) {
+            const double ak = a[static_cast<std::size_t>(k)], bk = b[static_cast<std::size_t>(k)];
+            const double* f = block.data();
+            for (int j = 0; j < kBlock; ++j)
+                v[j] += ak * f[j * M + k] + bk * f[j * M + N + k];
+        }
+        for (int j = 0; j < m; ++j)
+            Out[static_cast<std::size_t>(First + t0 + j)] = v[j];
     }
 }
 
@@ -1821,15 +1872,19 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     }
     if (unconfirmed && bad.empty()) {
         unconfirmed->clear();
+        double range[2] = {0, 0};
+        if (r.NPair() > 0)
+            for (int i = 0; i < (y2.empty() ? 1 : 2); ++i) {
+                const std::span<const double> y = i == 0 ? y1 : y2;
+                range[i] = ValidSpan(y, static_cast<int>(y.size())).range;
+            }
         for (int p = 0; p < r.NPair(); ++p) {
             const TPairTide& pr = r.Pairs[static_cast<std::size_t>(p)];
             if (TiedAtNothing(pr)) continue;
             const auto k = static_cast<std::size_t>(r.NSoli() + p);
             for (int i = 0; i < (y2.empty() ? 1 : 2); ++i) {
-                const std::span<const double> y = i == 0 ? y1 : y2;
                 if (k < last[i].tieHidden.size() &&
-                    !(last[i].tieHidden[k] <=
-                      kLargestErrorShare * ValidSpan(y, static_cast<int>(y.size())).range)) {
+                    !(last[i].tieHidden[k] <= kLargestErrorShare * range[i])) {
                     unconfirmed->push_back(p);
                     break;
                 }
