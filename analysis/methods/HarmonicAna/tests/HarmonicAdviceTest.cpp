@@ -161,10 +161,9 @@ TEST(HarmonicAdvice, IssueFlows) {
 // one tied (each preset meets each mode on four coasts): no main
 // constituent dropped for a neighbour the coast holds less of, none kept
 // beside a neighbour it clearly holds more of that the record could keep
-// in its stead, no value
-// beyond its truth plus the shares named, no share more than 3 cm short of
-// what its constituent moves, no offer to tie ending in a refusal of its
-// rows.
+// in its stead, no value beyond its truth plus the shares named, no share
+// more than 2 cm short of what its constituent moves, no offer to tie
+// ending in a refusal of its rows.
 TEST(HarmonicAdvice, EveryKindOfCoast) {
     const TMode modes[] = {TMode::Untied, TMode::TieOffered, TMode::Tied};
     const int presets[] = {0, 2, 3};
@@ -187,6 +186,7 @@ TEST(HarmonicAdvice, EveryKindOfCoast) {
             EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
             EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
             EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
+            EXPECT_EQ(r.sharesShort2cm, 0);
         }
     std::cout << flows << " flows, " << values << " values checked, " << offers
               << " offers to tie followed\n";
