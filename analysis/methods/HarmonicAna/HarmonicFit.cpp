@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -42,26 +43,51 @@ TValidSpan ValidSpan(std::span<const double> y, int n) {
     return {hi - lo, level};
 }
 
-// cos(ωt), sin(ωt) for t = 0, 1, 2, ... by rotation, re-anchored on the
-// exact values every few steps so that the error stays near the rounding.
-class Oscillator {
+// cos(ω_k t), sin(ω_k t) of several speeds for t = 0, 1, 2, ... by
+// rotation, re-anchored on the exact values every few steps so that the
+// error stays near the rounding. The passes over the samples spend most of
+// their time here: the speeds lie side by side, kLanes of them turned at
+// once (each by the same operations as alone), the count padded with
+// speeds of 0.
+class Oscillators {
   public:
-    explicit Oscillator(double w) : w_(w), cw_(std::cos(w)), sw_(std::sin(w)) {}
-    double c = 1, s = 0;
+    static constexpr std::size_t kLanes = 2;
+    explicit Oscillators(std::span<const double> w)
+        : c(Padded(w.size()), 1.0), s(c.size(), 0.0), w_(w.begin(), w.end()), cw_(c.size(), 1.0),
+          sw_(c.size(), 0.0) {
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            cw_[k] = std::cos(w[k]);
+            sw_[k] = std::sin(w[k]);
+        }
+    }
+    std::vector<double> c, s;
     void Next() {
         if (++t_ % 64 == 0) {
-            const double x = w_ * static_cast<double>(t_);
-            c = std::cos(x);
-            s = std::sin(x);
+            const double t = static_cast<double>(t_);
+            for (std::size_t k = 0; k < w_.size(); ++k) {
+                const double x = w_[k] * t;
+                c[k] = std::cos(x);
+                s[k] = std::sin(x);
+            }
             return;
         }
-        const double c2 = c * cw_ - s * sw_;
-        s = s * cw_ + c * sw_;
-        c = c2;
+        using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+        const auto load = [](const std::vector<double>& v, std::size_t k) {
+            Lanes x;
+            std::memcpy(&x, v.data() + k, sizeof x);
+            return x;
+        };
+        for (std::size_t k = 0; k < c.size(); k += kLanes) {
+            const Lanes ck = load(c, k), sk = load(s, k), cw = load(cw_, k), sw = load(sw_, k);
+            const Lanes c2 = ck * cw - sk * sw, s2 = sk * cw + ck * sw;
+            std::memcpy(c.data() + k, &c2, sizeof c2);
+            std::memcpy(s.data() + k, &s2, sizeof s2);
+        }
     }
 
   private:
-    double w_, cw_, sw_;
+    static std::size_t Padded(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
+    std::vector<double> w_, cw_, sw_;
     long long t_ = 0;
 };
 
@@ -161,49 +187,55 @@ class ValidSums {
 class Basis {
   public:
     Basis(std::span<const double> omega, std::span<const TPairTide> pairs)
-        : ns_(static_cast<int>(omega.size())), np_(static_cast<int>(pairs.size())), pairs_(pairs) {
-        for (double w : omega)
-            soli_.emplace_back(w);
-        for (const TPairTide& p : pairs) {
-            main_.emplace_back(p.w1);
-            sub_.emplace_back(p.w2);
-        }
+        : ns_(static_cast<int>(omega.size())), np_(static_cast<int>(pairs.size())), pairs_(pairs),
+          osc_(Speeds(omega, pairs)) {
         phi.assign(static_cast<std::size_t>(Size()), 0.0);
-        Fill();
+        Fill(phi.data());
     }
     int N() const { return ns_ + np_; }
     int Size() const { return 2 * N() + 1; }
     int Soli() const { return ns_; }
     void Next() {
-        for (auto& o : soli_)
-            o.Next();
-        for (auto& o : main_)
-            o.Next();
-        for (auto& o : sub_)
-            o.Next();
-        Fill();
+        osc_.Next();
+        Fill(phi.data());
+    }
+    // The next sample's basis functions into f[0..Size()−1] instead of phi.
+    void NextInto(double* f) {
+        osc_.Next();
+        Fill(f);
     }
     std::vector<double> phi;
 
   private:
-    void Fill() {
+    // The solitary terms' speeds, then the pairs' mains, then their
+    // subordinates.
+    static std::vector<double> Speeds(std::span<const double> omega, std::span<const TPairTide> pairs) {
+        std::vector<double> w(omega.begin(), omega.end());
+        for (const TPairTide& p : pairs)
+            w.push_back(p.w1);
+        for (const TPairTide& p : pairs)
+            w.push_back(p.w2);
+        return w;
+    }
+    void Fill(double* f) const {
         const int N = ns_ + np_;
-        phi[0] = 1;
+        const double* c = osc_.c.data();
+        const double* s = osc_.s.data();
+        f[0] = 1;
         for (int k = 0; k < ns_; ++k) {
-            phi[static_cast<std::size_t>(1 + k)] = soli_[static_cast<std::size_t>(k)].c;
-            phi[static_cast<std::size_t>(N + 1 + k)] = soli_[static_cast<std::size_t>(k)].s;
+            f[1 + k] = c[k];
+            f[N + 1 + k] = s[k];
         }
         for (int p = 0; p < np_; ++p) {
-            const auto q = static_cast<std::size_t>(p);
-            const TPairTide& pr = pairs_[q];
-            const Oscillator &m = main_[q], &s = sub_[q];
-            phi[static_cast<std::size_t>(ns_ + 1 + p)] = m.c + pr.PC * s.c - pr.PS * s.s;
-            phi[static_cast<std::size_t>(N + ns_ + 1 + p)] = m.s + pr.PS * s.c + pr.PC * s.s;
+            const TPairTide& pr = pairs_[static_cast<std::size_t>(p)];
+            const int m = ns_ + p, u = ns_ + np_ + p; // the main's oscillator, the subordinate's
+            f[ns_ + 1 + p] = c[m] + pr.PC * c[u] - pr.PS * s[u];
+            f[N + ns_ + 1 + p] = s[m] + pr.PS * c[u] + pr.PC * s[u];
         }
     }
     int ns_, np_;
     std::span<const TPairTide> pairs_;
-    std::vector<Oscillator> soli_, main_, sub_;
+    Oscillators osc_;
 };
 
 } // namespace
@@ -401,6 +433,57 @@ std::array<double, kSpecies> SpeciesLevels(const std::array<double, kSpecies>& m
     return level;
 }
 
+namespace {
+
+// A shown value that its constituents left out plausibly move by less than
+// this share stands for its row.
+constexpr double kCarriedAtMost = 0.1;
+
+// The level of each species that compound tides and overtides arise from:
+// the species' strongest astronomical constituent as a fit shows it
+// (`shown`, per row, with its nodal factor `f`; 0 where the fit shows no
+// value of its own), over its mean relative amplitude, where the
+// astronomical constituents of the species the fit leaves out (`fitted`
+// false) plausibly make less than kCarriedAtMost of that value, each at
+// the catalogue's amplitude at `level` times the share a term alone takes
+// up of it over the n samples (|sin(nδ/2) / (n·sin(δ/2))|, δ the speeds'
+// difference per sample); else `level`, the band's energy, which holds
+// the species' other constituents and the weather beside it.
+std::array<double, kSpecies> ParentLevels(const std::array<double, kNumTides>& shown,
+                                          const std::array<bool, kNumTides>& fitted,
+                                          const std::array<double, kNumTides>& f,
+                                          const std::array<double, kSpecies>& level, int n, double dtDays) {
+    std::array<double, kSpecies> out = level;
+    const double perSample = 24.0 * kDeg * dtDays;
+    for (std::size_t sp = 1; sp < out.size(); ++sp) {
+        int top = -1;
+        for (int row = 0; row < kNumTides; ++row) {
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(row)];
+            if (static_cast<std::size_t>(t.cT) == sp && t.relamp > 0 &&
+                (top < 0 || t.relamp > TideConstituents[static_cast<std::size_t>(top)].relamp))
+                top = row;
+        }
+        if (top < 0) continue;
+        const auto q = static_cast<std::size_t>(top);
+        if (!(shown[q] > 0) || !(f[q] > 0)) continue;
+        double carried = 0;
+        for (int k = 0; k < kNumTides; ++k) {
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(k)];
+            if (fitted[static_cast<std::size_t>(k)] || static_cast<std::size_t>(t.cT) != sp ||
+                !(t.relamp > 0))
+                continue;
+            const double half = (Speed(k) - Speed(top)) * perSample / 2;
+            const double below = n * std::sin(half);
+            carried += t.relamp * level[sp] * f[static_cast<std::size_t>(k)] *
+                       (std::fabs(below) > 0 ? std::min(1.0, std::fabs(std::sin(n * half) / below)) : 1.0);
+        }
+        if (carried < kCarriedAtMost * shown[q]) out[sp] = shown[q] / (f[q] * TideConstituents[q].relamp);
+    }
+    return out;
+}
+
+} // namespace
+
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain) {
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (pairs[k].TideID1 == row) {
@@ -568,14 +651,14 @@ NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<co
 
     // The right-hand side: one pass over the valid samples.
     Basis basis(omega, pairs);
-    const std::vector<double>& phi = basis.phi;
-    numerics::TVector& rhs = e.rhs;
+    const double* __restrict phi = basis.phi.data();
+    double* __restrict rhs = e.rhs.data();
     for (int t = 0; t < n; ++t) {
         if (t > 0) basis.Next();
         const double v = y[static_cast<std::size_t>(t)];
         if (!Valid(v)) continue;
         for (int j = 0; j < M; ++j)
-            rhs[static_cast<std::size_t>(j)] += v * phi[static_cast<std::size_t>(j)];
+            rhs[j] += v * phi[j];
     }
     return e;
 }
@@ -651,22 +734,25 @@ std::vector<double> RecordStrengthsOf(std::span<const double> omega, std::span<c
     }
     double sy = 0;
     if (whole && whole->valid > 0) sy = whole->rhs[0];
-    std::vector<Oscillator> osc;
-    for (std::size_t k = fromRhs; k < N; ++k)
-        osc.emplace_back(speed[k]);
-    if (!osc.empty() || !(whole && whole->valid > 0))
+    if (fromRhs < N || !(whole && whole->valid > 0)) {
+        Oscillators osc(std::span<const double>(speed).subspan(fromRhs));
+        const std::size_t K = N - fromRhs;
+        std::vector<double> yc(K, 0.0), ys(K, 0.0);
         for (int t = 0; t < n; ++t) {
-            if (t > 0)
-                for (Oscillator& o : osc)
-                    o.Next();
+            if (t > 0) osc.Next();
             const double v = y[static_cast<std::size_t>(t)];
             if (!Valid(v)) continue;
             if (!(whole && whole->valid > 0)) sy += v;
-            for (std::size_t k = fromRhs; k < N; ++k) {
-                Sums& m = sums[k];
-                m.yc += v * osc[k - fromRhs].c, m.ys += v * osc[k - fromRhs].s;
+            for (std::size_t k = 0; k < K; ++k) {
+                yc[k] += v * osc.c[k];
+                ys[k] += v * osc.s[k];
             }
         }
+        for (std::size_t k = 0; k < K; ++k) {
+            sums[fromRhs + k].yc = yc[k];
+            sums[fromRhs + k].ys = ys[k];
+        }
+    }
     const double mean = sy / count;
     std::vector<double> alone(N, 0.0);
     for (std::size_t k = 0; k < N; ++k) {
@@ -887,7 +973,7 @@ std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std
     return b;
 }
 
-// Σ r_t cos xt and Σ r_t sin xt, the sinusoid turned as Oscillator turns
+// Σ r_t cos xt and Σ r_t sin xt, the sinusoid turned as Oscillators turn
 // it, in one loop over plain pointers (the probes' hot spot).
 std::pair<double, double> Transform(std::span<const double> r, double x) {
     const double cx = std::cos(x), sx = std::sin(x);
@@ -1627,15 +1713,31 @@ void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> 
     std::fill(Out.begin(), Out.end(), missing);
     if (First < 0 || Last < First || static_cast<std::size_t>(Last) >= Out.size()) return;
     Basis basis(omega, pairs);
-    const int N = basis.N();
+    const int N = basis.N(), M = basis.Size();
     const std::vector<double>& phi = basis.phi;
-    for (int t = 0; t <= Last - First; ++t) {
-        if (t > 0) basis.Next();
-        double v = a[0];
-        for (int k = 1; k <= N; ++k)
-            v += a[static_cast<std::size_t>(k)] * phi[static_cast<std::size_t>(k)] +
-                 b[static_cast<std::size_t>(k)] * phi[static_cast<std::size_t>(N + k)];
-        Out[static_cast<std::size_t>(First + t)] = v;
+    // Each sample's sum runs over the terms in order; kBlock samples at a
+    // time (their basis functions row by row), their sums side by side, so
+    // that they advance together instead of one long chain of additions
+    // per sample.
+    constexpr int kBlock = 8;
+    std::vector<double> block(static_cast<std::size_t>(M * kBlock));
+    std::copy(phi.begin(), phi.end(), block.begin());
+    const int count = Last - First + 1;
+    for (int t0 = 0; t0 < count; t0 += kBlock) {
+        const int m = std::min(kBlock, count - t0);
+        for (int j = t0 == 0 ? 1 : 0; j < m; ++j)
+            basis.NextInto(block.data() + static_cast<std::ptrdiff_t>(j) * M);
+        double v[kBlock];
+        for (double& x : v)
+            x = a[0];
+        for (int k = 1; k <= N; ++k) {
+            const double ak = a[static_cast<std::size_t>(k)], bk = b[static_cast<std::size_t>(k)];
+            const double* f = block.data();
+            for (int j = 0; j < kBlock; ++j)
+                v[j] += ak * f[j * M + k] + bk * f[j * M + N + k];
+        }
+        for (int j = 0; j < m; ++j)
+            Out[static_cast<std::size_t>(First + t0 + j)] = v[j];
     }
 }
 
@@ -1770,15 +1872,19 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     }
     if (unconfirmed && bad.empty()) {
         unconfirmed->clear();
+        double range[2] = {0, 0};
+        if (r.NPair() > 0)
+            for (int i = 0; i < (y2.empty() ? 1 : 2); ++i) {
+                const std::span<const double> y = i == 0 ? y1 : y2;
+                range[i] = ValidSpan(y, static_cast<int>(y.size())).range;
+            }
         for (int p = 0; p < r.NPair(); ++p) {
             const TPairTide& pr = r.Pairs[static_cast<std::size_t>(p)];
             if (TiedAtNothing(pr)) continue;
             const auto k = static_cast<std::size_t>(r.NSoli() + p);
             for (int i = 0; i < (y2.empty() ? 1 : 2); ++i) {
-                const std::span<const double> y = i == 0 ? y1 : y2;
                 if (k < last[i].tieHidden.size() &&
-                    !(last[i].tieHidden[k] <=
-                      kLargestErrorShare * ValidSpan(y, static_cast<int>(y.size())).range)) {
+                    !(last[i].tieHidden[k] <= kLargestErrorShare * range[i])) {
                     unconfirmed->push_back(p);
                     break;
                 }
@@ -1858,6 +1964,45 @@ THarmonicSettings Without(const THarmonicSettings& s, std::span<const int> rows,
     return rest;
 }
 
+// ParentLevels from the fit of the choice `s`, which the record determines
+// (both series of a current together); `levels` where the choice holds no
+// compound tide or overtide, which alone are sized by them.
+std::array<double, kSpecies> RecordParentLevels(const THarmonicSettings& s, std::span<const double> y1,
+                                                std::span<const double> y2,
+                                                const std::array<double, kSpecies>& levels) {
+    bool compound = false;
+    for (int row = 0; row < kNumTides; ++row)
+        compound =
+            compound || (s.TideChecked[static_cast<std::size_t>(row)] &&
+                         TideConstituents[static_cast<std::size_t>(row)].relamp == 0 && Speed(row) > 0);
+    if (!compound) return levels;
+    const THarmonicFit terms = TermsOfChoice(s);
+    const int n = static_cast<int>(y1.size());
+    std::vector<double> a1, b1, a2, b2;
+    if (!HarmonicLeastSquares(terms.omega, terms.Pairs, n, y1, a1, b1) ||
+        (!y2.empty() &&
+         !HarmonicLeastSquares(terms.omega, terms.Pairs, static_cast<int>(y2.size()), y2, a2, b2)))
+        return levels;
+    std::array<double, kNumTides> shown{}, f{};
+    std::array<bool, kNumTides> fitted{};
+    f.fill(1.0);
+    if (s.PairRule) f = s.PairRule->astro.f;
+    const auto amplitude = [&](std::size_t k) {
+        return std::hypot(std::hypot(a1[k], b1[k]), a2.empty() ? 0.0 : std::hypot(a2[k], b2[k]));
+    };
+    for (int k = 0; k < terms.NSoli(); ++k) {
+        const auto row = static_cast<std::size_t>(terms.IDsoli[static_cast<std::size_t>(k)]);
+        fitted[row] = true;
+        shown[row] = amplitude(static_cast<std::size_t>(k + 1));
+    }
+    for (int p = 0; p < terms.NPair(); ++p) {
+        const TPairTide& pr = terms.Pairs[static_cast<std::size_t>(p)];
+        fitted[pr.TideID1] = fitted[pr.TideID2] = true;
+        shown[pr.TideID1] = amplitude(static_cast<std::size_t>(terms.NSoli() + p + 1));
+    }
+    return ParentLevels(shown, fitted, f, levels, n, s.dtDays);
+}
+
 // RefusedRows before the rows it keeps are checked against what the coast
 // plausibly holds.
 std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<const double> y1,
@@ -1896,8 +2041,13 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
     const int n = static_cast<int>(y1.size());
     const double T = RecordHours(n, s.dtDays);
     const std::array<double, kSpecies> levels = RecordLevels(y1, y2, s.dtDays);
+    const std::array<double, kSpecies> parentLevels =
+        RecordParentLevels(Without(s, refused, n), y1, y2, levels);
+    // A compound tide or overtide arises from its parents as the record
+    // holds them.
     const auto plausible = [&](int row) {
-        return PlausibleAmplitude(row, levels) *
+        const bool compound = TideConstituents[static_cast<std::size_t>(row)].relamp == 0;
+        return PlausibleAmplitude(row, compound ? parentLevels : levels) *
                (s.PairRule ? s.PairRule->astro.f[static_cast<std::size_t>(row)] : 1.0);
     };
     const auto refusedRow = [&refused](int row) {
@@ -1930,13 +2080,29 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
         }
         if (strongest < 0) break;
         const std::vector<int> weaker = weakerBeside(strongest);
-        std::vector<int> instead = refused;
-        instead.erase(std::find(instead.begin(), instead.end(), strongest));
-        instead.insert(instead.end(), weaker.begin(), weaker.end());
-        if (RefusedRowsAsChecked(Without(s, instead, n), y1, y2).empty()) {
-            refused = std::move(instead);
-            continue;
+        // In the stead of as few of them as the record needs: each alone,
+        // the weakest first, then all.
+        std::vector<std::vector<int>> trials;
+        if (weaker.size() > 1) {
+            std::vector<int> order = weaker;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return plausible(a) < plausible(b); });
+            for (int w : order)
+                trials.push_back({w});
         }
+        trials.push_back(weaker);
+        bool kept = false;
+        for (const std::vector<int>& trial : trials) {
+            std::vector<int> instead = refused;
+            instead.erase(std::find(instead.begin(), instead.end(), strongest));
+            instead.insert(instead.end(), trial.begin(), trial.end());
+            if (RefusedRowsAsChecked(Without(s, instead, n), y1, y2).empty()) {
+                refused = std::move(instead);
+                kept = true;
+                break;
+            }
+        }
+        if (kept) continue;
         // Else the weaker ones go with it, where the record then determines
         // the rest. A main constituent is never dropped for a weaker
         // neighbour: its go with it whatever the record then cannot
@@ -2393,6 +2559,44 @@ class MovedValuesRun {
             if (!(meanSquare > 0)) continue;
             plausible_[q] = (1 + kRatioDeparture) * std::abs(env.weight[j]) *
                             std::sqrt(2 * std::max(0.0, ms[sp]) / meanSquare);
+        }
+        SizeCompoundProbes(ms);
+    }
+
+    // A compound tide or overtide arises from its parents as the record
+    // holds them, whatever its own band holds of other species' tides (OP2
+    // of a diurnal coast's O1 and P1 beside its weak M2): its plausible
+    // amplitude at ParentLevels (the values the fit shows of each
+    // species' strongest constituent, where they stand for it), with the
+    // margin coasts depart by, scaled down to the coast's own shallow-water
+    // effects: what its overtide band (four cycles a day, where no
+    // astronomical tide lies) holds against what the same rule gives that
+    // band (an open-ocean coast forms a small part of it). Never below what
+    // its own band gives it (a shallow coast's overtides exceed the rough
+    // rule of their parents).
+    void SizeCompoundProbes(const std::array<double, kSpecies>& ms) {
+        std::array<double, kNumTides> shown{}, f{};
+        f.fill(1.0);
+        if (astro_) f = astro_->f;
+        for (const Shown& s : shown_)
+            shown[static_cast<std::size_t>(s.row)] = Amplitude(s.fa, s.fb);
+        const std::array<double, kSpecies> levels =
+            ParentLevels(shown, fitted_, f, SpeciesLevels(ms), n_, dtDays_);
+        constexpr std::size_t kOvertides = 4;
+        double rule = 0;
+        for (int row = 0; row < kNumTides; ++row) {
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(row)];
+            if (static_cast<std::size_t>(t.cT) == kOvertides && t.relamp == 0)
+                rule += std::pow(f[static_cast<std::size_t>(row)] * PlausibleAmplitude(row, levels), 2);
+        }
+        const double shallow =
+            rule > 0 ? std::min(1.0, std::sqrt(2 * std::max(0.0, ms[kOvertides]) / rule)) : 1.0;
+        for (std::size_t q = 0; q < probeRows_.size(); ++q) {
+            const int row = probeRows_[q];
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(row)];
+            if (t.relamp > 0 || t.cT == 0) continue;
+            plausible_[q] = std::max(plausible_[q], (1 + kRatioDeparture) * shallow * Nodal(row) *
+                                                        PlausibleAmplitude(row, levels));
         }
     }
 
