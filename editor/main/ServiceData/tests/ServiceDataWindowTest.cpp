@@ -23,6 +23,18 @@ using quillon::TForm1;
 
 namespace {
 
+// A tide day's 24 hourly values (0 to 23 cm), three columns each, before
+// its date and station.
+std::string TideHours() {
+    std::string hours;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        std::snprintf(buf, sizeof buf, "%3d", h);
+        hours += buf;
+    }
+    return hours;
+}
+
 class ServiceDataWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,12 +71,7 @@ class ServiceDataWindow : public ::testing::Test {
 };
 
 TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
-    std::string line;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        line += buf;
-    }
+    const std::string line = TideHours();
     const std::string source = Write("tide.txt", line + "20 5 1TK\r\n");
     Choose({source});
     std::vector<std::string> asked;
@@ -120,12 +127,7 @@ TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
 // the end, in the same words; a weather line cut inside its time quotes
 // the time the line holds, whole. The file is named once in each box.
 TEST_F(ServiceDataWindow, ALastLineCutInsideItsDateOrTimeIsNamedAsWhatItIs) {
-    std::string day;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        day += buf;
-    }
+    const std::string day = TideHours();
     const std::string weatherHead =
         "データ種別,地点名,期間区分,表示期間\r\n地上観測,東京,時別値,2020年 1月 1日 "
         "1時～2020年 1月 1日 3時\r\n年月日時,気圧(hPa)\r\n2020/1/1 "
@@ -237,12 +239,7 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
 // message; a file of another kind or cut short is refused before the datum
 // question.
 TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
-    std::string day;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        day += buf;
-    }
+    const std::string day = TideHours();
     const std::string fullDay = day + "20 5 1TK\r\n";
     const struct Case {
         const char* command;
@@ -293,12 +290,7 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
 // The datum question shows the whole caption with the station's name in
 // the window, not only in a title bar that may cut it.
 TEST_F(ServiceDataWindow, TheDatumQuestionShowsTheStationInFull) {
-    std::string line;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        line += buf;
-    }
+    const std::string line = TideHours();
     Choose({Write("tide.txt", line + "20 5 1TK\r\n")});
     app_->FrmSDFdata.isAutoMode = true;
     QString label;
