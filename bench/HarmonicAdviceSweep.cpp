@@ -9,10 +9,13 @@
 // Counts the flows where a refusal kept a row the coast holds less of than
 // one it dropped beside it (and of them those where the two lie further
 // apart in truth than the plausibility rule can rank and the record keeps
-// the dropped one in the other's stead), the values shown beyond the truth plus the
+// the dropped one in the other's stead; apart from them, the refused rows
+// the record keeps neither in the weaker carrier's stead nor in any other
+// weaker neighbour's, only in a stronger one's or in none, which were not
+// dropped for the weaker one), the values shown beyond the truth plus the
 // shares the note names, the refusals met after following an offer to
-// tie, and the shares named more than 3 cm short of what their constituent,
-// left out, moves a value by. Arguments: "quick" for a third of the coasts.
+// tie, and the shares named more than 3 cm (and 2 cm) short of what their
+// constituent, left out, moves a value by. Arguments: "quick" for a third of the coasts.
 #include "analysis/methods/HarmonicAna/tests/SyntheticCoasts.h"
 
 #include <algorithm>
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     std::mutex out;
     int flows = 0, weakerFlows = 0, weakerCases = 0, clearFlows = 0, nearTies = 0, notKeepable = 0,
         mainFlows = 0, beyond = 0, values = 0, afterOffer = 0, offers = 0, fits = 0, weatherValues = 0,
-        tieValues = 0, sharesShort = 0, sharesNamed = 0;
+        tieValues = 0, sharesShort = 0, sharesShort2cm = 0, sharesNamed = 0, notForCarrier = 0;
     const auto start = std::chrono::steady_clock::now();
     const auto work = [&] {
         for (std::size_t j; (j = next++) < jobs.size();) {
@@ -99,13 +102,15 @@ int main(int argc, char** argv) {
             tieValues += r.tieValues;
             beyond += static_cast<int>(r.beyondShares.size());
             sharesShort += static_cast<int>(r.sharesShort.size());
+            sharesShort2cm += r.sharesShort2cm;
+            notForCarrier += static_cast<int>(r.notForTheCarrier.size());
             values += r.valuesChecked;
             for (const TMovedValue& v : r.fit.Moved)
                 sharesNamed += static_cast<int>(v.shares.size());
             afterOffer += static_cast<int>(r.refusedAfterOffer.size());
             offers += r.offersFollowed;
             if (r.weakerKept.empty() && r.beyondShares.empty() && r.refusedAfterOffer.empty() &&
-                r.sharesShort.empty())
+                r.sharesShort.empty() && r.notForTheCarrier.empty())
                 continue;
             std::cout << c.name << ", preset " << job.preset << ", " << ModeName(job.mode) << ":";
             for (const std::string& s : r.log)
@@ -113,6 +118,8 @@ int main(int argc, char** argv) {
             std::cout << "\n";
             for (const std::string& s : r.weakerKept)
                 std::cout << "  weaker kept: dropped " << s << "\n";
+            for (const std::string& s : r.notForTheCarrier)
+                std::cout << "  carrier weaker, but not dropped for it: " << s << "\n";
             for (const std::string& s : r.beyondShares)
                 std::cout << "  beyond the named shares: " << s << "\n";
             for (const std::string& s : r.refusedAfterOffer)
@@ -127,20 +134,22 @@ int main(int argc, char** argv) {
     for (std::thread& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "coasts " << coasts.size() << ", flows " << flows << " (" << fits << " ending in a fit), "
-              << seconds << " s\n"
-              << "flows keeping a weaker member of an unresolved set: " << weakerFlows << " (" << weakerCases
-              << " cases; near ties in truth " << nearTies << ", dropped rows the record does not keep in the"
-              << " carrier's stead " << notKeepable << "), of them dropping a main constituent: " << mainFlows
-              << "\n"
-              << "flows keeping a member the coast clearly holds less of, where the record keeps the other: "
-              << clearFlows << "\n"
-              << "values beyond truth plus named shares: " << beyond << " of " << values
-              << " (besides long-period values the weather note qualifies: " << weatherValues
-              << ", values said to rest on their tie: " << tieValues << ")\n"
-              << "offers to tie followed: " << offers << ", refusals after following one: " << afterOffer
-              << "\n"
-              << "shares more than 3 cm short of what their constituent moves: " << sharesShort << " (of "
-              << sharesNamed << " named)\n";
+    std::cout
+        << "coasts " << coasts.size() << ", flows " << flows << " (" << fits << " ending in a fit), "
+        << seconds << " s\n"
+        << "flows keeping a weaker member of an unresolved set: " << weakerFlows << " (" << weakerCases
+        << " cases; near ties in truth " << nearTies << ", dropped rows the record does not keep in the"
+        << " carrier's stead " << notKeepable << "), of them dropping a main constituent: " << mainFlows
+        << "\n"
+        << "refused rows whose carrier is weaker, which the record keeps neither in its stead nor in a weaker"
+        << " neighbour's: " << notForCarrier << "\n"
+        << "flows keeping a member the coast clearly holds less of, where the record keeps the other: "
+        << clearFlows << "\n"
+        << "values beyond truth plus named shares: " << beyond << " of " << values
+        << " (besides long-period values the weather note qualifies: " << weatherValues
+        << ", values said to rest on their tie: " << tieValues << ")\n"
+        << "offers to tie followed: " << offers << ", refusals after following one: " << afterOffer << "\n"
+        << "shares more than 3 cm short of what their constituent moves: " << sharesShort << " (of "
+        << sharesNamed << " named); 2 cm or more short: " << sharesShort2cm << "\n";
     return mainFlows + clearFlows + beyond + afterOffer + sharesShort == 0 ? 0 : 1;
 }

@@ -6,6 +6,23 @@
 // (solve, prediction, RMS error), without the checks of what the record
 // determines or the note's shares: FitHarmonics / Plain is the price of
 // those.
+//
+// Against earlier commits, bench/harmonic_fit_across_commits.sh builds this
+// file against each commit's library and runs the builds interleaved in one
+// run (ratios of CPU time per round; median and range over the rounds). On
+// 2026-12-16, 9 rounds each, at a load of about 5 from other builds:
+// - Since 0a930cb every fit also forms the note's shares and checks the tie
+//   the note offers: the 10^6-sample fit took 1.40 (1.29-1.68) times the
+//   time of its parent 353e787 with all 60 constituents, 1.52 (1.43-1.57)
+//   with the 13 tied, 1.58 (1.49-1.68) placed in time.
+// - 051fa1e (`-r 9 051fa1e 0be445e 9c30611 353e787`) took, of the time of
+//   353e787, 0.47 (0.29-0.75), 0.19 (0.14-0.26) and 0.20 (0.15-0.29); of
+//   9c30611's (the parent of 98cdae8, where the refusal began to keep the
+//   member the coast plausibly holds more of) 0.30 (0.20-0.34), 0.12
+//   (0.09-0.14) and 0.13 (0.11-0.18); of its parent 0be445e's (before the
+//   passes over the samples turned their sinusoids side by side) 0.75,
+//   0.83 and 0.82. FitHarmonics / Plain: 1.63 with 60, 2.06-2.16 with 13
+//   tied, against 2.59 and 4.47 at 353e787.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <benchmark/benchmark.h>

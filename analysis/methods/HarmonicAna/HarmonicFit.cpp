@@ -433,6 +433,57 @@ std::array<double, kSpecies> SpeciesLevels(const std::array<double, kSpecies>& m
     return level;
 }
 
+namespace {
+
+// A shown value that its constituents left out plausibly move by less than
+// this share stands for its row.
+constexpr double kCarriedAtMost = 0.1;
+
+// The level of each species that compound tides and overtides arise from:
+// the species' strongest astronomical constituent as a fit shows it
+// (`shown`, per row, with its nodal factor `f`; 0 where the fit shows no
+// value of its own), over its mean relative amplitude, where the
+// astronomical constituents of the species the fit leaves out (`fitted`
+// false) plausibly make less than kCarriedAtMost of that value, each at
+// the catalogue's amplitude at `level` times the share a term alone takes
+// up of it over the n samples (|sin(nδ/2) / (n·sin(δ/2))|, δ the speeds'
+// difference per sample); else `level`, the band's energy, which holds
+// the species' other constituents and the weather beside it.
+std::array<double, kSpecies> ParentLevels(const std::array<double, kNumTides>& shown,
+                                          const std::array<bool, kNumTides>& fitted,
+                                          const std::array<double, kNumTides>& f,
+                                          const std::array<double, kSpecies>& level, int n, double dtDays) {
+    std::array<double, kSpecies> out = level;
+    const double perSample = 24.0 * kDeg * dtDays;
+    for (std::size_t sp = 1; sp < out.size(); ++sp) {
+        int top = -1;
+        for (int row = 0; row < kNumTides; ++row) {
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(row)];
+            if (static_cast<std::size_t>(t.cT) == sp && t.relamp > 0 &&
+                (top < 0 || t.relamp > TideConstituents[static_cast<std::size_t>(top)].relamp))
+                top = row;
+        }
+        if (top < 0) continue;
+        const auto q = static_cast<std::size_t>(top);
+        if (!(shown[q] > 0) || !(f[q] > 0)) continue;
+        double carried = 0;
+        for (int k = 0; k < kNumTides; ++k) {
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(k)];
+            if (fitted[static_cast<std::size_t>(k)] || static_cast<std::size_t>(t.cT) != sp ||
+                !(t.relamp > 0))
+                continue;
+            const double half = (Speed(k) - Speed(top)) * perSample / 2;
+            const double below = n * std::sin(half);
+            carried += t.relamp * level[sp] * f[static_cast<std::size_t>(k)] *
+                       (std::fabs(below) > 0 ? std::min(1.0, std::fabs(std::sin(n * half) / below)) : 1.0);
+        }
+        if (carried < kCarriedAtMost * shown[q]) out[sp] = shown[q] / (f[q] * TideConstituents[q].relamp);
+    }
+    return out;
+}
+
+} // namespace
+
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain) {
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (pairs[k].TideID1 == row) {
@@ -1913,6 +1964,45 @@ THarmonicSettings Without(const THarmonicSettings& s, std::span<const int> rows,
     return rest;
 }
 
+// ParentLevels from the fit of the choice `s`, which the record determines
+// (both series of a current together); `levels` where the choice holds no
+// compound tide or overtide, which alone are sized by them.
+std::array<double, kSpecies> RecordParentLevels(const THarmonicSettings& s, std::span<const double> y1,
+                                                std::span<const double> y2,
+                                                const std::array<double, kSpecies>& levels) {
+    bool compound = false;
+    for (int row = 0; row < kNumTides; ++row)
+        compound =
+            compound || (s.TideChecked[static_cast<std::size_t>(row)] &&
+                         TideConstituents[static_cast<std::size_t>(row)].relamp == 0 && Speed(row) > 0);
+    if (!compound) return levels;
+    const THarmonicFit terms = TermsOfChoice(s);
+    const int n = static_cast<int>(y1.size());
+    std::vector<double> a1, b1, a2, b2;
+    if (!HarmonicLeastSquares(terms.omega, terms.Pairs, n, y1, a1, b1) ||
+        (!y2.empty() &&
+         !HarmonicLeastSquares(terms.omega, terms.Pairs, static_cast<int>(y2.size()), y2, a2, b2)))
+        return levels;
+    std::array<double, kNumTides> shown{}, f{};
+    std::array<bool, kNumTides> fitted{};
+    f.fill(1.0);
+    if (s.PairRule) f = s.PairRule->astro.f;
+    const auto amplitude = [&](std::size_t k) {
+        return std::hypot(std::hypot(a1[k], b1[k]), a2.empty() ? 0.0 : std::hypot(a2[k], b2[k]));
+    };
+    for (int k = 0; k < terms.NSoli(); ++k) {
+        const auto row = static_cast<std::size_t>(terms.IDsoli[static_cast<std::size_t>(k)]);
+        fitted[row] = true;
+        shown[row] = amplitude(static_cast<std::size_t>(k + 1));
+    }
+    for (int p = 0; p < terms.NPair(); ++p) {
+        const TPairTide& pr = terms.Pairs[static_cast<std::size_t>(p)];
+        fitted[pr.TideID1] = fitted[pr.TideID2] = true;
+        shown[pr.TideID1] = amplitude(static_cast<std::size_t>(terms.NSoli() + p + 1));
+    }
+    return ParentLevels(shown, fitted, f, levels, n, s.dtDays);
+}
+
 // RefusedRows before the rows it keeps are checked against what the coast
 // plausibly holds.
 std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<const double> y1,
@@ -1951,8 +2041,13 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
     const int n = static_cast<int>(y1.size());
     const double T = RecordHours(n, s.dtDays);
     const std::array<double, kSpecies> levels = RecordLevels(y1, y2, s.dtDays);
+    const std::array<double, kSpecies> parentLevels =
+        RecordParentLevels(Without(s, refused, n), y1, y2, levels);
+    // A compound tide or overtide arises from its parents as the record
+    // holds them.
     const auto plausible = [&](int row) {
-        return PlausibleAmplitude(row, levels) *
+        const bool compound = TideConstituents[static_cast<std::size_t>(row)].relamp == 0;
+        return PlausibleAmplitude(row, compound ? parentLevels : levels) *
                (s.PairRule ? s.PairRule->astro.f[static_cast<std::size_t>(row)] : 1.0);
     };
     const auto refusedRow = [&refused](int row) {
@@ -1985,13 +2080,29 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
         }
         if (strongest < 0) break;
         const std::vector<int> weaker = weakerBeside(strongest);
-        std::vector<int> instead = refused;
-        instead.erase(std::find(instead.begin(), instead.end(), strongest));
-        instead.insert(instead.end(), weaker.begin(), weaker.end());
-        if (RefusedRowsAsChecked(Without(s, instead, n), y1, y2).empty()) {
-            refused = std::move(instead);
-            continue;
+        // In the stead of as few of them as the record needs: each alone,
+        // the weakest first, then all.
+        std::vector<std::vector<int>> trials;
+        if (weaker.size() > 1) {
+            std::vector<int> order = weaker;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return plausible(a) < plausible(b); });
+            for (int w : order)
+                trials.push_back({w});
         }
+        trials.push_back(weaker);
+        bool kept = false;
+        for (const std::vector<int>& trial : trials) {
+            std::vector<int> instead = refused;
+            instead.erase(std::find(instead.begin(), instead.end(), strongest));
+            instead.insert(instead.end(), trial.begin(), trial.end());
+            if (RefusedRowsAsChecked(Without(s, instead, n), y1, y2).empty()) {
+                refused = std::move(instead);
+                kept = true;
+                break;
+            }
+        }
+        if (kept) continue;
         // Else the weaker ones go with it, where the record then determines
         // the rest. A main constituent is never dropped for a weaker
         // neighbour: its go with it whatever the record then cannot
@@ -2448,6 +2559,44 @@ class MovedValuesRun {
             if (!(meanSquare > 0)) continue;
             plausible_[q] = (1 + kRatioDeparture) * std::abs(env.weight[j]) *
                             std::sqrt(2 * std::max(0.0, ms[sp]) / meanSquare);
+        }
+        SizeCompoundProbes(ms);
+    }
+
+    // A compound tide or overtide arises from its parents as the record
+    // holds them, whatever its own band holds of other species' tides (OP2
+    // of a diurnal coast's O1 and P1 beside its weak M2): its plausible
+    // amplitude at ParentLevels (the values the fit shows of each
+    // species' strongest constituent, where they stand for it), with the
+    // margin coasts depart by, scaled down to the coast's own shallow-water
+    // effects: what its overtide band (four cycles a day, where no
+    // astronomical tide lies) holds against what the same rule gives that
+    // band (an open-ocean coast forms a small part of it). Never below what
+    // its own band gives it (a shallow coast's overtides exceed the rough
+    // rule of their parents).
+    void SizeCompoundProbes(const std::array<double, kSpecies>& ms) {
+        std::array<double, kNumTides> shown{}, f{};
+        f.fill(1.0);
+        if (astro_) f = astro_->f;
+        for (const Shown& s : shown_)
+            shown[static_cast<std::size_t>(s.row)] = Amplitude(s.fa, s.fb);
+        const std::array<double, kSpecies> levels =
+            ParentLevels(shown, fitted_, f, SpeciesLevels(ms), n_, dtDays_);
+        constexpr std::size_t kOvertides = 4;
+        double rule = 0;
+        for (int row = 0; row < kNumTides; ++row) {
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(row)];
+            if (static_cast<std::size_t>(t.cT) == kOvertides && t.relamp == 0)
+                rule += std::pow(f[static_cast<std::size_t>(row)] * PlausibleAmplitude(row, levels), 2);
+        }
+        const double shallow =
+            rule > 0 ? std::min(1.0, std::sqrt(2 * std::max(0.0, ms[kOvertides]) / rule)) : 1.0;
+        for (std::size_t q = 0; q < probeRows_.size(); ++q) {
+            const int row = probeRows_[q];
+            const TTideConstituent& t = TideConstituents[static_cast<std::size_t>(row)];
+            if (t.relamp > 0 || t.cT == 0) continue;
+            plausible_[q] = std::max(plausible_[q], (1 + kRatioDeparture) * shallow * Nodal(row) *
+                                                        PlausibleAmplitude(row, levels));
         }
     }
 

@@ -278,8 +278,9 @@ struct THarmonicSettings {
 // A constituent left out of a fit, or beside a term the record cannot
 // resolve, and how far it may move a value shown: its plausible amplitude
 // (the catalogue's, scaled to the record's level of its species, with the
-// margin coasts depart from the catalogue by) times the gain the fit's
-// design gives it at that value.
+// margin coasts depart from the catalogue by; a compound tide's or
+// overtide's from its parents as the record holds them) times the gain the
+// fit's design gives it at that value.
 struct TShare {
     int row = 0;
     double amount = 0; // in the data's unit

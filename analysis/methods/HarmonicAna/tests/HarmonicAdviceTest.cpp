@@ -104,6 +104,31 @@ TEST(HarmonicAdvice, IssueFlows) {
          0,
          TMode::Tied,
          {"M2"}},
+        // MSN2 (2.1 mm) and KJ2 (1.8 mm) half a year apart: compound tides
+        // arise from their parents as the record holds them (M2 and K1 as
+        // the fit shows them), not at levels from the bands' energy, which
+        // hold the other constituents beside them; MSN2 is kept.
+        {"mixed coast, 30 days, 10 min, every constituent",
+         MakeCoast({TKind::Mixed, 30, 10, false, 0.01, false, 109}),
+         3,
+         TMode::Untied,
+         {"MSN2", "M2", "K1"}},
+        // OP2 of this diurnal coast's O1 and P1 moves M2 by 2.2 cm over a
+        // month; its share is sized from its parents, not from M2's band.
+        {"diurnal coast, 30 days, 10 min, four main",
+         MakeCoast({TKind::Diurnal, 30, 10, false, 0.01, false, 20}),
+         0,
+         TMode::Untied,
+         {"M2", "K1"}},
+        // σ1 is refused beside 2Q1, which the coast holds a sixth less of;
+        // but tied, σ1 pairs with Q1 and that tie is refused, and without
+        // 2Q1 or Q1 the record keeps it no better: the box keeps what it
+        // can of the set, no weaker member in a stronger one's stead.
+        {"diurnal coast, 15 days, every constituent, tied",
+         MakeCoast({TKind::Diurnal, 15, 60, false, 0.01, false, 18}),
+         3,
+         TMode::Tied,
+         {"2Q1", "Q1", "K1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,10 +136,11 @@ TEST(HarmonicAdvice, IssueFlows) {
         Print(c.coast, c.preset, c.mode, r);
         for (std::size_t k = 0; k < r.weakerKept.size(); ++k)
             EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
-        EXPECT_TRUE(r.weakerKeptClearly.empty()) << r.weakerKeptClearly.front();
+        EXPECT_TRUE(r.weakerKept.empty()) << r.weakerKept.front();
         EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
         EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
         EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
+        EXPECT_EQ(r.sharesShort2cm, 0);
         for (const char* sym : c.kept)
             EXPECT_TRUE(r.chosen[static_cast<std::size_t>(RowOfSymbol(sym))]) << sym << " dropped";
         ASSERT_TRUE(r.fit.ok);
@@ -135,10 +161,9 @@ TEST(HarmonicAdvice, IssueFlows) {
 // one tied (each preset meets each mode on four coasts): no main
 // constituent dropped for a neighbour the coast holds less of, none kept
 // beside a neighbour it clearly holds more of that the record could keep
-// in its stead, no value
-// beyond its truth plus the shares named, no share more than 3 cm short of
-// what its constituent moves, no offer to tie ending in a refusal of its
-// rows.
+// in its stead, no value beyond its truth plus the shares named, no share
+// more than 2 cm short of what its constituent moves, no offer to tie
+// ending in a refusal of its rows.
 TEST(HarmonicAdvice, EveryKindOfCoast) {
     const TMode modes[] = {TMode::Untied, TMode::TieOffered, TMode::Tied};
     const int presets[] = {0, 2, 3};
@@ -161,6 +186,7 @@ TEST(HarmonicAdvice, EveryKindOfCoast) {
             EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
             EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
             EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
+            EXPECT_EQ(r.sharesShort2cm, 0);
         }
     std::cout << flows << " flows, " << values << " values checked, " << offers
               << " offers to tie followed\n";

@@ -272,6 +272,12 @@ struct TFlowResult {
     // "K1 for φ1 (0.10 > 0.00)".
     std::vector<std::string> weakerKept;
     std::vector<int> weakerKeptDropped; // the dropped rows of weakerKept
+    // Refused rows whose carrier the coast holds less of, but which the
+    // record keeps neither in its stead nor in a weaker neighbour's: only
+    // in a stronger one's, or in none ("σ1 beside 2Q1: kept in no kept
+    // neighbour's stead"). Not counted in weakerKept; a main constituent
+    // always is.
+    std::vector<std::string> notForTheCarrier;
     // Of weakerKept, those the plausibility rule could have ranked (their
     // truths further apart than RankResolution) and whose dropped row the
     // record keeps in the carrier's stead: what the box should not do.
@@ -288,6 +294,7 @@ struct TFlowResult {
     // Shares named (or not) more than 3 cm short of what their constituent,
     // left out, moves the value by: "K1: O1 moves 0.276, named 0.143".
     std::vector<std::string> sharesShort;
+    int sharesShort2cm = 0; // of them and the others, those 2 cm or more short
     int valuesChecked = 0;
     int weatherValues = 0; // long-period values the weather note qualifies
     int tieValues = 0;     // values said to rest on a tie the record cannot confirm
@@ -354,6 +361,7 @@ inline void CheckShares(const THarmonicFit& f, const std::vector<TLeftOutFit>& l
         if (value)
             for (const TShare& share : value->shares)
                 if (share.row == lf.row) named = share.amount;
+        if (moves > named + 0.02) ++r.sharesShort2cm;
         if (moves > named + 0.03)
             r.sharesShort.push_back(Sym(row) + ": " + Sym(lf.row) + " moves " + std::to_string(moves) +
                                     ", named " + std::to_string(named));
@@ -519,7 +527,6 @@ inline TFlowResult Follow(const TCoast& c, int preset, TMode mode) {
         }
         for (const auto& [carrier, row] : RefusedCarriers(f.Inseparable, r.chosen, T))
             if (c.Known(carrier) && c.Known(row) && c.Truth(carrier) < c.Truth(row)) {
-                r.weakerKeptDropped.push_back(row);
                 r.weakerKept.push_back(Sym(row) + " for " + Sym(carrier) + " (" +
                                        std::to_string(c.Truth(row)) + " > " +
                                        std::to_string(c.Truth(carrier)) + ")");
@@ -533,6 +540,48 @@ inline TFlowResult Follow(const TCoast& c, int preset, TMode mode) {
                 const std::vector<int> again = RefusedRowsOfChoice(SettingsFor(c, instead, r.tied), c.y, {});
                 const bool nearTie = c.Truth(row) <= RankResolution(row, carrier) * c.Truth(carrier);
                 const bool keepable = std::find(again.begin(), again.end(), row) == again.end();
+                // Where the record cannot keep it in the carrier's stead,
+                // the kept neighbours in whose stead (alone, or with the
+                // carrier) it does keep it are what it was dropped for. None
+                // of them weaker, it was not dropped for a weaker member: a
+                // stronger one kept, or none (the record keeps it in no
+                // neighbour's stead: σ1 beside 2Q1 and Q1 on half a month,
+                // tied, pairs with Q1 and that tie is refused; the carrier
+                // is what stays of the set).
+                if (!keepable) {
+                    int stronger = -1;
+                    bool weakerInstead = false;
+                    for (int k = 0; k < kNumTides; ++k) {
+                        if (k == carrier || k == row || !instead[static_cast<std::size_t>(k)] ||
+                            !(std::fabs(Speed(k) - Speed(row)) * T / 360.0 < 1))
+                            continue;
+                        for (const bool withCarrier : {false, true}) {
+                            std::array<bool, kNumTides> inK = instead;
+                            inK[static_cast<std::size_t>(carrier)] = !withCarrier;
+                            inK[static_cast<std::size_t>(k)] = false;
+                            const std::vector<int> kAgain =
+                                RefusedRowsOfChoice(SettingsFor(c, inK, r.tied), c.y, {});
+                            if (std::find(kAgain.begin(), kAgain.end(), row) != kAgain.end()) continue;
+                            if (c.Known(k) && c.Truth(k) >= c.Truth(row)) {
+                                if (stronger < 0 || c.Truth(k) > c.Truth(stronger)) stronger = k;
+                            } else {
+                                weakerInstead = true;
+                            }
+                            break;
+                        }
+                    }
+                    if (!weakerInstead && !IsMain(row)) {
+                        r.weakerKept.pop_back();
+                        r.notForTheCarrier.push_back(
+                            Sym(row) + " beside " + Sym(carrier) + ": " +
+                            (stronger >= 0 ? "kept only in the stead of " + Sym(stronger) + " (" +
+                                                 std::to_string(c.Truth(stronger)) +
+                                                 " >= " + std::to_string(c.Truth(row)) + ")"
+                                           : std::string("kept in no kept neighbour's stead")));
+                        continue;
+                    }
+                }
+                r.weakerKeptDropped.push_back(row);
                 r.nearTies += nearTie ? 1 : 0;
                 r.notKeepable += keepable ? 0 : 1;
                 if (!nearTie && keepable) r.weakerKeptClearly.push_back(r.weakerKept.back());
