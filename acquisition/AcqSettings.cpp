@@ -96,7 +96,9 @@ void ComputeDisplayUnit(int32_t NS, int32_t DT, int sampInterUnit, double& step,
 }
 
 std::string OutputPath(const std::string& dataPath, const std::string& name) {
-    const std::string path = dataPath + name;
+    // A name typed in full is the file it names: joined onto the folder it
+    // would name another, in a folder of folders no one asked for.
+    const std::string path = std::filesystem::path(name).is_absolute() ? name : dataPath + name;
     if (path.empty()) return path;
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);

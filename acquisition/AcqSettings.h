@@ -67,7 +67,8 @@ std::string FormatNameRefusal(int fileType, const std::string& file);
 
 // The file a run writes, named in full: `name` in the chosen folder
 // `dataPath` (with its separator), or with none chosen in the program's
-// working folder.
+// working folder; a `name` typed in full (from the root) is that file,
+// whatever the folder.
 std::string OutputPath(const std::string& dataPath, const std::string& name);
 
 // The text fields of the parameters page, each checked as it is typed or

@@ -111,19 +111,23 @@ std::string PartialSamplesMessage(const std::string& out, int written, int total
     return FirstSamples(written, total, kSaved) + ReplacedNote(replaced) + "。\n" + out;
 }
 
-std::string CutLineValue(std::string_view l) {
+std::string CutLineValue(std::string_view l, std::string_view separators) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!l.empty() && blank(l.front()))
-        l.remove_prefix(1);
-    while (!l.empty() && blank(l.back()))
-        l.remove_suffix(1);
-    const std::size_t sep = l.find_last_of(", \t");
+    const auto trimmed = [&blank](std::string_view v) {
+        while (!v.empty() && blank(v.front()))
+            v.remove_prefix(1);
+        while (!v.empty() && blank(v.back()))
+            v.remove_suffix(1);
+        return v;
+    };
+    l = trimmed(l);
+    const std::size_t sep = l.find_last_of(separators);
     if (sep == std::string_view::npos) return std::string(l);
-    if (sep + 1 < l.size()) return std::string(l.substr(sep + 1));
+    if (sep + 1 < l.size()) return std::string(trimmed(l.substr(sep + 1)));
     // Cut right after a separator: the value before it, with it (never the
     // whole line).
-    const std::size_t before = sep == 0 ? std::string_view::npos : l.find_last_of(", \t", sep - 1);
-    return std::string(before == std::string_view::npos ? l : l.substr(before + 1));
+    const std::size_t before = sep == 0 ? std::string_view::npos : l.find_last_of(separators, sep - 1);
+    return std::string(trimmed(before == std::string_view::npos ? l : l.substr(before + 1)));
 }
 
 std::string CutLineRefusal(int64_t line) {

@@ -65,7 +65,8 @@ struct [[nodiscard]] SourceReport {
     int64_t CutLine = 0; // the number of that line (0: not counted)
     // What the source's last line lacked, in the reader's own words, where
     // no value of it is doubtful (a last record short of its fields, told
-    // with the values it lacks stored missing).
+    // with the values it lacks stored missing; a last line left out, cut
+    // inside the time or date that places it).
     std::string CutNote;
 
     bool Cancelled = false;     // the user stopped the work
@@ -144,8 +145,10 @@ std::string UnreadableReason(const std::string& file, std::string* head = nullpt
 
 // The last value of a line cut while written, as it stands (the value before
 // and its separator, when the line ends in one: never the whole line);
-// empty for a blank line. Bytes as they are in the line.
-std::string CutLineValue(std::string_view line);
+// empty for a blank line. Bytes as they are in the line. Values end at any
+// of `separators`: a format whose fields hold blanks (a time "2020/1/1 3:00"
+// between commas) gives its own, so that a field is quoted whole.
+std::string CutLineValue(std::string_view line, std::string_view separators = ", \t");
 
 // The refusal of a file whose line `line` was cut while written (a
 // converter that cannot leave it out), without the file's name.

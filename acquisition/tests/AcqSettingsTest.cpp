@@ -1,6 +1,7 @@
 #include "acquisition/AcqSettings.h"
 #include "acquisition/tests/AcqTestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace dravelin {
@@ -148,6 +149,35 @@ TEST(CheckParameters, Refusals) {
         EXPECT_EQ(r.Message, c.message) << c.what;
         EXPECT_EQ(r.Page, c.page) << c.what;
     }
+}
+
+// The file a run writes: a name in the chosen folder, a name typed in full
+// that file itself (never joined onto the folder), a name with a folder of
+// its own below the chosen one, and with no folder chosen the working
+// folder's file.
+TEST(OutputPath, ANameTypedInFullIsThatFile) {
+    const std::string working = std::filesystem::current_path().string();
+    const struct {
+        const char* dataPath;
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"/tmp/a/", "t.tsd", "/tmp/a/t.tsd"},
+        {"/tmp/a/", "/tmp/b/t.tsd", "/tmp/b/t.tsd"},
+        {"/tmp/a/", "/tmp/b/../c/t.tsd", "/tmp/c/t.tsd"},
+        {"", "/tmp/b/t.tsd", "/tmp/b/t.tsd"},
+        {"/tmp/a/", "sub/t.tsd", "/tmp/a/sub/t.tsd"},
+        {"", "t.tsd", working + "/t.tsd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputPath(c.dataPath, c.name), c.file) << c.dataPath << " + " << c.name;
+    // The check of a run writes there too.
+    TAcqForm f = SmallRun("/tmp/b/t.sdf", 1, 100, 1, 1, 1);
+    f.DataPath = "/tmp/a/";
+    TAcqHeader h;
+    TAcqPlan p;
+    ASSERT_TRUE(CheckParameters(f, h, p).Ok);
+    EXPECT_EQ(h.FileName, "/tmp/b/t.sdf");
 }
 
 TEST(CheckParameters, BadChannelCellIsMarked) {

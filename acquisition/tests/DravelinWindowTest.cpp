@@ -702,6 +702,53 @@ TEST_F(DravelinWindow, AnEndedRunNamesInFullTheFileOfANameWithoutAFolder) {
     }
 }
 
+// A full path typed into ファイル名 while another folder is chosen is the
+// file the run writes, never a folder of folders below the chosen one: the
+// warning, the open button, the run and its box all mean that file, and
+// the older recording there stays whole until the new one is.
+TEST_F(DravelinWindow, AFullPathTypedAsTheNameIsTheFileWritten) {
+    const fs::path chosen = dir / "a", other = dir / "b";
+    fs::create_directories(chosen);
+    fs::create_directories(other);
+    const std::string file = (other / "t.tsd").string();
+    testfiles::WriteAll(dir / "Velmora9", "program");
+    std::string older;
+    for (const int bursts : {1, 2}) {
+        SCOPED_TRACE(bursts);
+        TForm1& f = Open();
+        dev.SamplesPerPoll = 20;
+        QTest::mouseClick(f.RadioGroupFileType->button(ftTSD), Qt::LeftButton);
+        SetRun(f, 1, 100, bursts, 60, "");
+        f.DataPath = chosen.string() + "/";
+        f.EditFileName->clear();
+        QTest::keyClicks(f.EditFileName, QString::fromStdString(file));
+        f.WarnIfFileExists();
+        EXPECT_EQ(f.StatusBar2->text().isEmpty(), older.empty());
+        EXPECT_EQ(f.BitBtnOpenData->isEnabled(), !older.empty());
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        ASSERT_TRUE(f.Acquisition().Running()) << (prompter.shown.empty() ? "" : prompter.shown[0].text);
+        if (!older.empty()) {
+            RunUntilReading(f, 2, 40);
+            EXPECT_EQ(ReadBytes(file), older) << "the older recording changed before the new one was whole";
+        }
+        RunTicks(f, 5000, 100);
+        ASSERT_FALSE(f.Acquisition().Running());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text,
+                  "出力ファイルに" + std::to_string(bursts) + "バーストを保存しました" +
+                      (older.empty() ? "" : "（同名の以前のファイルを置き換えました）") + "。\n" + file);
+        EXPECT_EQ(core::ReadBackSeries(file).bursts, bursts);
+        EXPECT_TRUE(fs::is_empty(chosen)) << "written below the chosen folder";
+        launches.clear();
+        QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0].args, QStringList{QString::fromStdString(file)});
+        older = ReadBytes(file);
+        app.reset();
+    }
+}
+
 TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {
     TForm1& f = Open();
     f.resize(1100, 720);

@@ -224,6 +224,17 @@ TEST(LastLine, ALastValueIsQuotedNeverTheWholeLine) {
                  {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(core::CutLineValue(c.line), c.value) << c.line;
+    // Where only commas end values, a field with blanks (a time) is quoted
+    // whole.
+    const struct {
+        const char* line;
+        const char* value;
+    } commaCases[] = {{"2020/1/1 3:", "2020/1/1 3:"},
+                      {"2020/1/1 3:00,", "2020/1/1 3:00,"},
+                      {"2020/1/1 3:00, 1013.", "1013."},
+                      {"2020/1/1 3:00,5.6,", "5.6,"}};
+    for (const auto& c : commaCases)
+        EXPECT_EQ(core::CutLineValue(c.line, ","), c.value) << c.line;
     // A huge last field is quoted short.
     const std::string huge = "1," + std::string(1 << 20, '9');
     EXPECT_LT(core::PrintableCp932(core::CutLineValue(huge)).size(), 200u);

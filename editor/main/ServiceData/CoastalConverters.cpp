@@ -130,7 +130,8 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
                 // sure place. Left out and told where lines came before.
                 if (k < 3 && lines == 0) return CutLine(src.LineNo());
                 if (k < 3) {
-                    TellUnplacedLastLine(ctx, core::CutLineValue(src.Line()), src.LineNo(), file);
+                    TellUnplacedLastLine(ctx, QuotedCut(core::CutLineValue(src.Line())) + "で",
+                                         LinePlace::Time, src.LineNo(), file);
                     break;
                 }
                 if (!JODCValueClosed(static_cast<int>(k) - 3, f[k],
@@ -336,7 +337,8 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
             // can say when its values were observed. Left out and told
             // where lines came before.
             if (unended && f.size() <= 5 && !rows.empty()) {
-                TellUnplacedLastLine(ctx, core::CutLineValue(src.Line()), src.LineNo(), file);
+                TellUnplacedLastLine(ctx, QuotedCut(core::CutLineValue(src.Line())) + "で", LinePlace::Time,
+                                     src.LineNo(), file);
                 break;
             }
             // Such a line alone, or one with fewer fields than the line

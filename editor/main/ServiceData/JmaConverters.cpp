@@ -269,7 +269,8 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
     sdf.StartTime = start;
     FinishOneBurst(sdf);
     sdf.EditFileName = core::ChangeFileExt(file, ".sdf");
-    if (doubtfulLineNo > 0) TellDoubtfulValue(ctx, doubtfulLine, doubtfulLineNo, file);
+    // A time "2020/1/1 3:00" holds a blank: only commas end its values.
+    if (doubtfulLineNo > 0) TellDoubtfulValue(ctx, doubtfulLine, doubtfulLineNo, file, ",");
     return true;
 }
 
@@ -322,11 +323,12 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
                     // No one can say which day the line's hours are of: left
                     // out, the days before converted.
                     if (!store)
-                        TellUnplacedLastLine(ctx,
-                                             line.size() > kHoursBytes
-                                                 ? line.substr(kHoursBytes)
-                                                 : line.substr((line.size() - 1) / 3 * 3),
-                                             src.LineNo(), file);
+                        TellUnplacedLastLine(
+                            ctx,
+                            line.size() > kHoursBytes
+                                ? "日付が" + QuotedCut(line.substr(kHoursBytes)) + "で"
+                                : "日付の前の" + QuotedCut(line.substr((line.size() - 1) / 3 * 3)) + "で",
+                            LinePlace::Day, src.LineNo(), file);
                     break;
                 }
                 const std::string sym = src.Text(79, 80);

@@ -75,19 +75,31 @@ std::string CutLineMessage(int line, const std::string& file);
 // Tells that the last value of line `lineNo` (`line` as it stands, no line
 // end after it) may have been cut while written and is stored missing, the
 // rest of the line kept; names the file, no box over the progress window.
-// Noted in ctx.Found for the end message.
-void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file);
+// Noted in ctx.Found for the end message. Its values end at `separators`
+// (core::CutLineValue).
+void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file,
+                       std::string_view separators = ", \t");
 // Tells that the last line, `lineNo`, no line end after it, holds only
 // `present` of its `values` (each whole, a blank after the last): the others
 // are stored missing. Names the file; noted in ctx.Found.
 void TellLackingValues(TServiceContext& ctx, int lineNo, std::size_t present, std::size_t values,
                        const std::string& file);
+// What places a line's values in a source: a time of its own, or a day's
+// date (a line holds that day).
+enum class LinePlace { Time, Day };
 // Tells that the last line, `lineNo`, no line end after it, was cut before
-// the end of the time or date that places its values (`cut`: what it holds
-// there, as it stands), so that no one can say when they were observed:
-// the line is left out, the lines before it converted. Names the file;
-// noted in ctx.Found.
-void TellUnplacedLastLine(TServiceContext& ctx, std::string_view cut, int lineNo, const std::string& file);
+// the end of the time or date that places its values, so that no one can
+// say when they were observed: the line is left out, the lines before it
+// converted. `cutAt` says where, quoting what the line holds there
+// (QuotedCut): "「03:0」で", "日付が「20 5」で". Names the file; noted in
+// ctx.Found in the same words, which the end message repeats.
+void TellUnplacedLastLine(TServiceContext& ctx, const std::string& cutAt, LinePlace place, int lineNo,
+                          const std::string& file);
+// The words of that telling, without the file's name: before the
+// conversion, or once it is done (`done`).
+std::string UnplacedLastLineText(const std::string& cutAt, LinePlace place, int lineNo, bool done);
+// What a cut line holds, as it stands (its blanks trimmed), quoted in 「」.
+std::string QuotedCut(std::string_view cut);
 // "ファイルが異常です。" for a file that gives nothing to write, naming it,
 // and that an older file at `output` (default: the file's name with
 // ".sdf", as the command saves it) stays as it was.

@@ -268,8 +268,9 @@ void NoteFound(TServiceContext& ctx, const std::string& quoted, bool alone, int 
 }
 } // namespace
 
-void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file) {
-    const std::string quoted = core::PrintableCp932(core::CutLineValue(line));
+void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file,
+                       std::string_view separators) {
+    const std::string quoted = core::PrintableCp932(core::CutLineValue(line, separators));
     NoteFound(ctx, quoted, true, lineNo, file);
     ctx.Progress.Hide();
     ctx.Prompter.MessageDlg(core::DoubtfulLastValueText(lineNo, quoted) + "\n" + file, core::MsgType::Warning,
@@ -288,16 +289,29 @@ void TellLackingValues(TServiceContext& ctx, int lineNo, std::size_t present, st
     ctx.Prompter.MessageDlg(text + "\n" + file, core::MsgType::Warning, core::Buttons::Ok);
 }
 
-void TellUnplacedLastLine(TServiceContext& ctx, std::string_view cut, int lineNo, const std::string& file) {
-    const std::string quoted = core::PrintableCp932(core::TrimBlanks(cut));
-    NoteFound(ctx, quoted, false, lineNo, file);
+std::string QuotedCut(std::string_view cut) {
+    return "「" + core::PrintableCp932(core::TrimBlanks(cut)) + "」";
+}
+
+std::string UnplacedLastLineText(const std::string& cutAt, LinePlace place, int lineNo, bool done) {
+    const bool day = place == LinePlace::Day;
+    return std::to_string(lineNo) + "行目（ファイルの最後の行）は" + cutAt + "切れていて、" +
+           (day ? "何日の値か" : "この行の値がいつのものか") + "分からないため、" +
+           (day ? "この日の値は" : "この行は") + (done ? "保存していません" : "保存しません") + "（その前の" +
+           (day ? "日" : "行") + (done ? "までを変換しました" : "までを変換します") + "）。\n" +
+           core::kWholeOnceLineEndAdded;
+}
+
+void TellUnplacedLastLine(TServiceContext& ctx, const std::string& cutAt, LinePlace place, int lineNo,
+                          const std::string& file) {
+    // Nothing of the line is a doubtful value: what it lacks is said in its
+    // own words, at the end too.
+    ctx.Found.Source = file;
+    ctx.Found.CutNote = UnplacedLastLineText(cutAt, place, lineNo, true);
+    ctx.Found.CutLine = lineNo;
     ctx.Progress.Hide();
-    ctx.Prompter.MessageDlg(
-        std::to_string(lineNo) + "行目（ファイルの最後の行）は「" + quoted +
-            "」で切れていて、この行の値がいつのものか分からないため、保存しません（その前の行"
-            "までを変換します）。\n" +
-            core::kWholeOnceLineEndAdded + "\n" + file,
-        core::MsgType::Warning, core::Buttons::Ok);
+    ctx.Prompter.MessageDlg(UnplacedLastLineText(cutAt, place, lineNo, false) + "\n" + file,
+                            core::MsgType::Warning, core::Buttons::Ok);
 }
 
 std::string CutLineMessage(int line, const std::string& file) {

@@ -264,14 +264,22 @@ TEST(ConvertJMATideData, ALastDayCutInsideItsDateIsKeptWhereOnlyOneDateFits) {
         }
         EXPECT_EQ(f.sdf.NS, 48) << "a day whose place is not sure was stored";
         ASSERT_EQ(f.prompter.shown.size(), 1u);
-        EXPECT_EQ(f.LastMessage(),
-                  "3行目（ファイルの最後の行）は「" + std::string(c.quoted) +
-                      "」で切れていて、この行の値がいつのものか分からないため、保存しません（そ"
-                      "の前の行までを変換します）。\n" +
-                      core::kWholeOnceLineEndAdded + "\n" + file);
-        EXPECT_EQ(f.ctx.Found.CutValue, c.quoted);
+        // What was cut is named as the date it is (or what stands before it),
+        // never as a value, before the datum question and at the end alike.
+        const std::string cutAt =
+            (c.last.empty() ? "日付の前の「" : "日付が「") + std::string(c.quoted) + "」で切れていて、";
+        EXPECT_EQ(f.LastMessage(), "3行目（ファイルの最後の行）は" + cutAt +
+                                       "何日の値か分からないため、この日の値は保存しません（その前の日までを"
+                                       "変換します）。\n" +
+                                       core::kWholeOnceLineEndAdded + "\n" + file);
+        EXPECT_EQ(f.ctx.Found.CutNote,
+                  "3行目（ファイルの最後の行）は" + cutAt +
+                      "何日の値か分からないため、この日の値は保存していません（その前の日"
+                      "までを変換しました）。\n" +
+                      core::kWholeOnceLineEndAdded);
+        EXPECT_EQ(core::CutValueText(f.ctx.Found), f.ctx.Found.CutNote);
+        EXPECT_TRUE(f.ctx.Found.CutValue.empty());
         EXPECT_EQ(f.ctx.Found.CutLine, 3);
-        EXPECT_FALSE(f.ctx.Found.CutValueAlone);
         EXPECT_EQ(f.inputBoxes.size(), 1u); // the datum asked for the days converted
     }
 }
@@ -562,7 +570,11 @@ TEST(ServiceConverters, ALastLineCutInsideItsTimeIsLeftOutOrKeptMissing) {
         {"w.csv", &ConvertJMAWeatherData,
          std::string(kWeatherHead) +
              "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n2020/1/1 3:",
-         3, "3:", false},
+         3, "2020/1/1 3:", false},
+        {"w.csv", &ConvertJMAWeatherData,
+         std::string(kWeatherHead) +
+             "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n2020/1/1 3:00,",
+         3, "2020/1/1 3:00,", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -573,18 +585,21 @@ TEST(ServiceConverters, ALastLineCutInsideItsTimeIsLeftOutOrKeptMissing) {
         const int line = static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')) + 1;
         ASSERT_EQ(f.prompter.shown.size(), 1u);
         if (c.leftOut) {
-            EXPECT_EQ(f.LastMessage().rfind(std::to_string(line) + "行目（ファイルの最後の行）は「" +
-                                                c.quoted +
-                                                "」で切れていて、この行の値がいつのものか分からないため、",
-                                            0),
-                      0u)
+            const std::string told = std::to_string(line) + "行目（ファイルの最後の行）は「" + c.quoted +
+                                     "」で切れていて、この行の値がいつのものか分からないため、この行は";
+            EXPECT_EQ(f.LastMessage().rfind(told + "保存しません（その前の行までを変換します）。", 0), 0u)
                 << f.LastMessage();
+            // The end message says it in the same words, never calling the
+            // time a value.
+            EXPECT_EQ(core::CutValueText(f.ctx.Found).rfind(told + "保存していません", 0), 0u)
+                << core::CutValueText(f.ctx.Found);
+            EXPECT_TRUE(f.ctx.Found.CutValue.empty());
         } else {
             EXPECT_EQ(f.LastMessage(), core::DoubtfulLastValueText(line, c.quoted) + "\n" + file);
             for (int ch = 0; ch < f.sdf.Nch; ++ch)
                 EXPECT_TRUE(f.Missing(ch, c.ns - 1)) << ch;
+            EXPECT_EQ(f.ctx.Found.CutValue, c.quoted);
         }
-        EXPECT_EQ(f.ctx.Found.CutValue, c.quoted);
         EXPECT_EQ(f.ctx.Found.CutLine, line);
     }
 }

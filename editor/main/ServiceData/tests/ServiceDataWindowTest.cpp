@@ -23,6 +23,18 @@ using quillon::TForm1;
 
 namespace {
 
+// A tide day's 24 hourly values (0 to 23 cm), three columns each, before
+// its date and station.
+std::string TideHours() {
+    std::string hours;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        std::snprintf(buf, sizeof buf, "%3d", h);
+        hours += buf;
+    }
+    return hours;
+}
+
 class ServiceDataWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,12 +71,7 @@ class ServiceDataWindow : public ::testing::Test {
 };
 
 TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
-    std::string line;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        line += buf;
-    }
+    const std::string line = TideHours();
     const std::string source = Write("tide.txt", line + "20 5 1TK\r\n");
     Choose({source});
     std::vector<std::string> asked;
@@ -101,15 +108,84 @@ TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
     app_->Form1->Action("ConvertJmaTide")->trigger();
     ASSERT_EQ(prompter_.shown.size(), before + 2);
     EXPECT_EQ(toldBeforeAsked, before + 1);
-    const std::string told = "2行目（ファイルの最後の行）は「20 5」で切れていて";
+    const std::string told = "2行目（ファイルの最後の行）は日付が「20 5」で切れていて";
     EXPECT_EQ(prompter_.shown[before].text.rfind(told, 0), 0u) << prompter_.shown[before].text;
     const std::string& done = prompter_.shown.back().text;
     EXPECT_EQ(done,
-              "ファイルの最後の行（2行目）が値「20 5」の途中で切れています。この行は保存していません。" +
-                  std::string(core::kWholeOnceLineEndAdded) + "\n" + cut +
-                  "\n出力ファイルに1バーストを保存しました。\n" + dir_.Path("tide2.sdf"));
+              told +
+                  "、何日の値か分からないため、この日の値は保存していません（その前の日までを変換しました）"
+                  "。\n" +
+                  core::kWholeOnceLineEndAdded + "\n" + cut + "\n出力ファイルに1バーストを保存しました。\n" +
+                  dir_.Path("tide2.sdf"));
     EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Warning);
     EXPECT_EQ(ReadBack(dir_.Path("tide2.sdf")).NS, 24);
+}
+
+// A last line without its line end cut inside what places it, through the
+// menu, with an older output beside: a tide day cut inside its date or
+// before it is named as the date it is, before the datum question and at
+// the end, in the same words; a weather line cut inside its time quotes
+// the time the line holds, whole. The file is named once in each box.
+TEST_F(ServiceDataWindow, ALastLineCutInsideItsDateOrTimeIsNamedAsWhatItIs) {
+    const std::string day = TideHours();
+    const std::string weatherHead =
+        "データ種別,地点名,期間区分,表示期間\r\n地上観測,東京,時別値,2020年 1月 1日 "
+        "1時～2020年 1月 1日 3時\r\n年月日時,気圧(hPa)\r\n2020/1/1 "
+        "1:00,1013.2\r\n2020/1/1 2:00,1012.5\r\n";
+    const std::string leftOut = "何日の値か分からないため、この日の値は";
+    const struct Case {
+        const char* command;
+        std::string text;
+        std::string warning; // told first (before the datum question of a tide file)
+        std::string end;     // what the end message says of the source, before its name
+        int32_t ns;
+    } cases[] = {
+        {"ConvertJmaTide", day + "20 5 1TK\r\n" + day + "20 5",
+         "2行目（ファイルの最後の行）は日付が「20 5」で切れていて、" + leftOut +
+             "保存しません（その前の日までを変換します）。",
+         "2行目（ファイルの最後の行）は日付が「20 5」で切れていて、" + leftOut +
+             "保存していません（その前の日までを変換しました）。",
+         24},
+        {"ConvertJmaTide", day + "20 5 1TK\r\n" + day.substr(0, 71),
+         "2行目（ファイルの最後の行）は日付の前の「2」で切れていて、" + leftOut +
+             "保存しません（その前の日までを変換します）。",
+         "2行目（ファイルの最後の行）は日付の前の「2」で切れていて、" + leftOut +
+             "保存していません（その前の日までを変換しました）。",
+         24},
+        {"ConvertJmaWeather", weatherHead + "2020/1/1 3:",
+         "6行目（ファイルの最後の行）の最後の値「2020/1/1 3:」は書込みの途中で切れているかもしれないため、"
+         "欠測としました（その行のほかの値はそのまま読みました）。",
+         "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() - 12));
+        const std::string source = Write("cut.txt", c.text);
+        const std::string output = dir_.Path("cut.sdf");
+        testfiles::WriteAll(output, "an older output");
+        Choose({source});
+        std::size_t toldBeforeAsked = 0;
+        app_->InputBox = [&](const std::string&, const std::string&, const std::string& def) {
+            toldBeforeAsked = prompter_.shown.size();
+            return def;
+        };
+        app_->FrmSDFdata.isAutoMode = true;
+        prompter_.shown.clear();
+        prompter_.Answer(core::mrOk);  // the warning
+        prompter_.Answer(core::mrYes); // the older output replaced
+        app_->Form1->UpdateMenus();
+        app_->Form1->Action(c.command)->trigger();
+        ASSERT_EQ(prompter_.shown.size(), 3u);
+        EXPECT_NE(prompter_.shown[1].text.find("上書きしてよろしいですか"), std::string::npos);
+        if (std::string(c.command) == "ConvertJmaTide") EXPECT_EQ(toldBeforeAsked, 1u);
+        const std::string whole = std::string("\n") + core::kWholeOnceLineEndAdded + "\n" + source;
+        EXPECT_EQ(prompter_.shown[0].text, c.warning + whole);
+        EXPECT_EQ(prompter_.shown[2].text,
+                  (c.end.empty() ? c.warning : c.end) + whole +
+                      "\n出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                      output);
+        EXPECT_EQ(prompter_.shown[2].type, core::MsgType::Warning);
+        EXPECT_EQ(ReadBack(output).NS, c.ns);
+    }
 }
 
 TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
@@ -163,12 +239,7 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
 // message; a file of another kind or cut short is refused before the datum
 // question.
 TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
-    std::string day;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        day += buf;
-    }
+    const std::string day = TideHours();
     const std::string fullDay = day + "20 5 1TK\r\n";
     const struct Case {
         const char* command;
@@ -219,12 +290,7 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
 // The datum question shows the whole caption with the station's name in
 // the window, not only in a title bar that may cut it.
 TEST_F(ServiceDataWindow, TheDatumQuestionShowsTheStationInFull) {
-    std::string line;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        std::snprintf(buf, sizeof buf, "%3d", h);
-        line += buf;
-    }
+    const std::string line = TideHours();
     Choose({Write("tide.txt", line + "20 5 1TK\r\n")});
     app_->FrmSDFdata.isAutoMode = true;
     QString label;
