@@ -10,19 +10,20 @@
 // Against earlier commits, bench/harmonic_fit_across_commits.sh builds this
 // file against each commit's library and runs the builds interleaved in one
 // run (ratios of CPU time per round; median and range over the rounds). On
-// 2026-12-16, 9 rounds each, at a load of about 5 from other builds:
+// 2026-12-16, 9 rounds each, at a load of 3 to 7 from other builds:
 // - Since 0a930cb every fit also forms the note's shares and checks the tie
 //   the note offers: the 10^6-sample fit took 1.40 (1.29-1.68) times the
 //   time of its parent 353e787 with all 60 constituents, 1.52 (1.43-1.57)
 //   with the 13 tied, 1.58 (1.49-1.68) placed in time.
-// - 051fa1e (`-r 9 051fa1e 0be445e 9c30611 353e787`) took, of the time of
-//   353e787, 0.47 (0.29-0.75), 0.19 (0.14-0.26) and 0.20 (0.15-0.29); of
-//   9c30611's (the parent of 98cdae8, where the refusal began to keep the
-//   member the coast plausibly holds more of) 0.30 (0.20-0.34), 0.12
-//   (0.09-0.14) and 0.13 (0.11-0.18); of its parent 0be445e's (before the
-//   passes over the samples turned their sinusoids side by side) 0.75,
-//   0.83 and 0.82. FitHarmonics / Plain: 1.63 with 60, 2.06-2.16 with 13
-//   tied, against 2.59 and 4.47 at 353e787.
+// - 5b3db1a (`-r 9 5b3db1a 9c30611 353e787`) took, of the time of 353e787,
+//   0.40 (0.27-0.55), 0.17 (0.11-0.21) and 0.18 (0.12-0.25); of 9c30611's
+//   (the parent of 98cdae8, where the refusal began to keep the member the
+//   coast plausibly holds more of) 0.28 (0.23-0.41), 0.10 (0.07-0.11) and
+//   0.09 (0.07-0.14). FitHarmonics / Plain: 1.43 with 60, 1.40 with 13
+//   tied, 1.47 placed, against 2.22 and 4.46-4.47 at 353e787. Of that,
+//   051fa1e (the sinusoids turned side by side) took 0.75-0.83 of its
+//   parent's time, 00918aa (the fit's prediction in the check's pass)
+//   0.89 (60) and 0.81 (13 tied, placed).
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <benchmark/benchmark.h>

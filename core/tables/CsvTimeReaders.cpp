@@ -33,9 +33,10 @@ class LineReader {
     int LineNo() const { return static_cast<int>(lines_.LineNo()); }
     // The line read is the file's last, has no line end and cannot be
     // vouched for (core::LastLineDoubtful). Its last value (quoted), empty
-    // for any other line.
+    // for any other line. Only commas end values: a time "2021/03/01
+    // 00:01:3" cut inside is quoted whole.
     std::string CutLastValue(const std::string& line) const {
-        return lines_.LastDoubtful() ? core::PrintableCp932(core::CutLineValue(line)) : std::string();
+        return lines_.LastDoubtful() ? core::PrintableCp932(core::CutLineValue(line, ",")) : std::string();
     }
 
   private:

@@ -238,6 +238,48 @@ class Basis {
     Oscillators osc_;
 };
 
+// Coefficients of a fit (a[0] the constant, a[1..N] and b[1..N] as the
+// basis orders its cosine- and sine-like terms) and where its prediction
+// of the samples t = 0, 1, ... goes.
+struct TPrediction {
+    std::span<const double> a, b;
+    std::span<double> out;
+};
+
+// The predictions of several fits of the same terms over count samples, in
+// one pass that turns the basis once for all of them.
+void PredictEach(std::span<const double> omega, std::span<const TPairTide> pairs, int count,
+                 std::span<const TPrediction> fits) {
+    Basis basis(omega, pairs);
+    const int N = basis.N(), M = basis.Size();
+    const std::vector<double>& phi = basis.phi;
+    // Each sample's sum runs over the terms in order; kBlock samples at a
+    // time (their basis functions row by row), their sums side by side, so
+    // that they advance together instead of one long chain of additions
+    // per sample.
+    constexpr int kBlock = 8;
+    std::vector<double> block(static_cast<std::size_t>(M * kBlock));
+    std::copy(phi.begin(), phi.end(), block.begin());
+    for (int t0 = 0; t0 < count; t0 += kBlock) {
+        const int m = std::min(kBlock, count - t0);
+        for (int j = t0 == 0 ? 1 : 0; j < m; ++j)
+            basis.NextInto(block.data() + static_cast<std::ptrdiff_t>(j) * M);
+        for (const TPrediction& fit : fits) {
+            double v[kBlock];
+            for (double& x : v)
+                x = fit.a[0];
+            for (int k = 1; k <= N; ++k) {
+                const double ak = fit.a[static_cast<std::size_t>(k)], bk = fit.b[static_cast<std::size_t>(k)];
+                const double* f = block.data();
+                for (int j = 0; j < kBlock; ++j)
+                    v[j] += ak * f[j * M + k] + bk * f[j * M + N + k];
+            }
+            for (int j = 0; j < m; ++j)
+                fit.out[static_cast<std::size_t>(t0 + j)] = v[j];
+        }
+    }
+}
+
 } // namespace
 
 double RecordHours(int NS, double dtDays) {
@@ -685,6 +727,14 @@ bool SolveNormalEquations(NormalEquations e, int N, std::vector<double>& a, std:
     return true;
 }
 
+// The least squares of a check's terms solved from their normal equations
+// as the fit solves them (solved), and their prediction, which the check
+// makes in the pass over the samples it takes for its own residual.
+struct TSolvedFit {
+    bool solved = false;
+    std::vector<double> a, b, pred;
+};
+
 } // namespace
 
 bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -1054,13 +1104,15 @@ double RingLevel(std::span<const double> r, double w, int valid, std::span<const
 class TermCheckRun {
   public:
     // given: the normal equations of these terms over y, when formed before.
+    // solved: the least squares of these terms, whose prediction the pass
+    // for the residual makes too.
     TermCheckRun(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                  std::span<const double> y, std::span<const double> leftOut,
-                 const NormalEquations* given = nullptr)
+                 const NormalEquations* given = nullptr, TSolvedFit* solved = nullptr)
         : omega_(omega), pairs_(pairs), n_(n), y_(y), leftOut_(leftOut),
           N_(static_cast<int>(omega.size() + pairs.size())), M_(2 * N_ + 1),
           e_(given ? *given : BuildNormalEquations(omega, pairs, n, y)), cols_(AtomsOfColumns(omega, pairs)),
-          sums_(y, n) {
+          sums_(y, n), solved_(solved && solved->solved ? solved : nullptr) {
         for (long double w : cols_.atom)
             atomSpeeds_.push_back(sums_.Of(w));
     }
@@ -1179,7 +1231,13 @@ class TermCheckRun {
     void TakeResidual() {
         const int n = n_;
         std::vector<double> pred(static_cast<std::size_t>(n));
-        PredictHarmonics(omega_, pairs_, a_, b_, 0, n - 1, pred);
+        if (solved_) {
+            solved_->pred.assign(static_cast<std::size_t>(n), 0.0);
+            const TPrediction fits[] = {{a_, b_, pred}, {solved_->a, solved_->b, solved_->pred}};
+            PredictEach(omega_, pairs_, n, fits);
+        } else {
+            PredictHarmonics(omega_, pairs_, a_, b_, 0, n - 1, pred);
+        }
         double rss = 0;
         for (int t = 0; t < n; ++t) {
             const double v = y_[static_cast<std::size_t>(t)];
@@ -1503,6 +1561,7 @@ class TermCheckRun {
     std::vector<double> scale_;               // unit-scaling of each column
     std::vector<std::vector<double>> L_;      // the scaled normal matrix, factored
     std::vector<std::vector<double>> scaled_; // the same before factoring
+    TSolvedFit* const solved_;
     // SightOfTie's factor, its rows kept from one pair to the next.
     mutable std::vector<std::vector<double>> sightFactor_;
     std::vector<double> inv_, a_, b_, resid_, lines_;
@@ -1567,11 +1626,14 @@ TermsToCheck ArrangeForCheck(std::span<const double> omega, std::span<const TPai
 namespace {
 
 // UndeterminedTerms; `whole`, when given, the normal equations of all the
-// terms over y (what the first check of a choice refusing nothing needs).
+// terms over y (what the first check of a choice refusing nothing needs);
+// `solved`, when given with them, receives the least squares of all the
+// terms from them and its prediction, where the check takes all of them.
 std::vector<int> UndeterminedTermsOf(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                      std::span<const double> y, std::span<const double> strength,
                                      std::span<const int> refused, std::span<const double> leftOut,
-                                     TTermCheck* last, const NormalEquations* whole) {
+                                     TTermCheck* last, const NormalEquations* whole,
+                                     TSolvedFit* solved = nullptr) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
     // Terms still fitted; a pair whose tie was refused stays as its main
@@ -1635,7 +1697,10 @@ std::vector<int> UndeterminedTermsOf(std::span<const double> omega, std::span<co
         const TermsToCheck t = ArrangeForCheck(omega, pairs, kept, untied, leftOut);
         const std::vector<int>& order = t.order;
         const bool all = whole && static_cast<int>(kept.size()) == N && untied.empty();
-        const TTermCheck c = TermCheckRun(t.omega, t.pairs, n, y, t.leftOut, all ? whole : nullptr).Result();
+        if (all && solved) solved->solved = SolveNormalEquations(*whole, N, solved->a, solved->b);
+        const TTermCheck c =
+            TermCheckRun(t.omega, t.pairs, n, y, t.leftOut, all ? whole : nullptr, all ? solved : nullptr)
+                .Result();
         if (last) *last = c;
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
@@ -1712,33 +1777,8 @@ void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> 
     const double missing = core::MissingValue;
     std::fill(Out.begin(), Out.end(), missing);
     if (First < 0 || Last < First || static_cast<std::size_t>(Last) >= Out.size()) return;
-    Basis basis(omega, pairs);
-    const int N = basis.N(), M = basis.Size();
-    const std::vector<double>& phi = basis.phi;
-    // Each sample's sum runs over the terms in order; kBlock samples at a
-    // time (their basis functions row by row), their sums side by side, so
-    // that they advance together instead of one long chain of additions
-    // per sample.
-    constexpr int kBlock = 8;
-    std::vector<double> block(static_cast<std::size_t>(M * kBlock));
-    std::copy(phi.begin(), phi.end(), block.begin());
-    const int count = Last - First + 1;
-    for (int t0 = 0; t0 < count; t0 += kBlock) {
-        const int m = std::min(kBlock, count - t0);
-        for (int j = t0 == 0 ? 1 : 0; j < m; ++j)
-            basis.NextInto(block.data() + static_cast<std::ptrdiff_t>(j) * M);
-        double v[kBlock];
-        for (double& x : v)
-            x = a[0];
-        for (int k = 1; k <= N; ++k) {
-            const double ak = a[static_cast<std::size_t>(k)], bk = b[static_cast<std::size_t>(k)];
-            const double* f = block.data();
-            for (int j = 0; j < kBlock; ++j)
-                v[j] += ak * f[j * M + k] + bk * f[j * M + N + k];
-        }
-        for (int j = 0; j < m; ++j)
-            Out[static_cast<std::size_t>(First + t0 + j)] = v[j];
-    }
+    const TPrediction fit{a, b, Out.subspan(static_cast<std::size_t>(First))};
+    PredictEach(omega, pairs, Last - First + 1, {&fit, 1});
 }
 
 double CalRMSError(int First, int Last, std::span<const double> y, std::span<const double> yp) {
@@ -1811,6 +1851,9 @@ std::array<double, kSpecies> RecordLevels(std::span<const double> y1, std::span<
 // over each series (e2 for y2), which the steps share.
 struct TWholeSystem {
     NormalEquations e1, e2;
+    // Their least squares and predictions, made beside the check of all
+    // the terms (solved false where no such check was made).
+    TSolvedFit fit1, fit2;
 };
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
                                   double dtDays, std::span<const double> y1, std::span<const double> y2,
@@ -1864,10 +1907,11 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     const std::vector<double> leftOut = LeftOutSpeeds(checked, dtDays);
     TTermCheck last[2];
     for (bool more = true; more;) {
-        more = add(UndeterminedTermsOf(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0], &sys.e1));
+        more = add(UndeterminedTermsOf(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0], &sys.e1,
+                                       whole ? &sys.fit1 : nullptr));
         if (!y2.empty())
             more = add(UndeterminedTermsOf(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
-                                           leftOut, &last[1], &sys.e2)) ||
+                                           leftOut, &last[1], &sys.e2, whole ? &sys.fit2 : nullptr)) ||
                    more;
     }
     if (unconfirmed && bad.empty()) {
@@ -2158,15 +2202,25 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
         r.TieOffer = TieOfferKept(s, r.Inseparable, y1, y2);
         return r;
     }
-    if (!SolveNormalEquations(std::move(whole.e1), r.NSoli() + r.NPair(), r.ax, r.bx)) return r;
-    r.pred1.assign(static_cast<std::size_t>(n), 0.0);
-    PredictHarmonics(r.omega, r.Pairs, r.ax, r.bx, 0, n - 1, r.pred1);
+    // The solve and prediction the check made beside its own where it made
+    // them, else here.
+    const auto solve = [&r](NormalEquations& e, TSolvedFit& made, int ny, std::vector<double>& a,
+                            std::vector<double>& b, std::vector<double>& pred) {
+        if (made.solved && made.pred.size() == static_cast<std::size_t>(ny)) {
+            a = std::move(made.a), b = std::move(made.b), pred = std::move(made.pred);
+            return true;
+        }
+        if (!SolveNormalEquations(std::move(e), r.NSoli() + r.NPair(), a, b)) return false;
+        pred.assign(static_cast<std::size_t>(ny), 0.0);
+        PredictHarmonics(r.omega, r.Pairs, a, b, 0, ny - 1, pred);
+        return true;
+    };
+    if (!solve(whole.e1, whole.fit1, n, r.ax, r.bx, r.pred1)) return r;
     r.RMSerr1 = CalRMSError(0, n - 1, y1, r.pred1);
     if (!y2.empty()) {
-        if (!SolveNormalEquations(std::move(whole.e2), r.NSoli() + r.NPair(), r.ay, r.by)) return r;
-        r.pred2.assign(y2.size(), 0.0);
-        PredictHarmonics(r.omega, r.Pairs, r.ay, r.by, 0, static_cast<int>(y2.size()) - 1, r.pred2);
-        r.RMSerr2 = CalRMSError(0, static_cast<int>(y2.size()) - 1, y2, r.pred2);
+        const int n2 = static_cast<int>(y2.size());
+        if (!solve(whole.e2, whole.fit2, n2, r.ay, r.by, r.pred2)) return r;
+        r.RMSerr2 = CalRMSError(0, n2 - 1, y2, r.pred2);
     }
     for (int p = 0; p < r.NPair(); ++p) {
         TPairTide& pr = r.Pairs[static_cast<std::size_t>(p)];

@@ -352,7 +352,8 @@ TEST_F(CsvTimeReaders, ADoubtfulLastValueIsStoredMissingAndTold) {
         {"2021/03/01 00:01:30,10", "10", 4, core::ErrCode, core::ErrCode},
         {"2021/03/01 00:01:30,4.5,10", "10", 4, 45, core::ErrCode},
         {"2021/03/01 00:01:30,4.5,", "4.5,", 4, 45, core::ErrCode},
-        {"2021/03/01 00:01:3", "00:01:3", 3, 35, 100},
+        {"2021/03/01 00:01:3", "2021/03/01 00:01:3", 3, 35, 100},
+        {"2021/03/01 00:01:30, 4.", "4.", 4, core::ErrCode, core::ErrCode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
