@@ -2,6 +2,7 @@
 
 #include "core/Blanks.h"
 #include "core/Errors.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,14 @@
 #include <vector>
 
 namespace core {
+
+std::string UnplacedLastLineText(const std::string& cutAt, bool day, int64_t lineNo, bool done) {
+    return std::to_string(lineNo) + "行目（ファイルの最後の行）は" + cutAt + "切れていて、" +
+           (day ? "何日の値か" : "この行の値がいつのものか") + "分からないため、" +
+           (day ? "この日の値は" : "この行は") + (done ? "保存していません" : "保存しません") + "（その前の" +
+           (day ? "日" : "行") + (done ? "までを変換しました" : "までを変換します") + "）。\n" +
+           kWholeOnceLineEndAdded;
+}
 
 namespace {
 

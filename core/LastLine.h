@@ -116,6 +116,15 @@ bool TextEndsCut(std::string_view text, LineFields fields = LineFields::Delimite
 // without the file's name.
 std::string TooLongLineText(int64_t lineNo);
 
+// What a reader says of a last line without its line end that was cut
+// before the end of what places its values (a time of its own, or a day's
+// date: `day`), so that no one can say when they were observed: the line is
+// left out, the lines before it converted. `cutAt` says where, quoting what
+// the line holds there in 「」 ("時刻が「2021/03/01 00:01:3」で", "日付が「20
+// 5」で"). Before the conversion, or once it is done (`done`); without the
+// file's name.
+std::string UnplacedLastLineText(const std::string& cutAt, bool day, int64_t lineNo, bool done);
+
 // A text file as a reader that holds a text whole takes it, at a cost that
 // follows what it keeps: a line with content past kLongestTextLine bytes
 // is not held, one kLeftOutLine byte in its place (a line of its own, its

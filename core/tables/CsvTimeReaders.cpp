@@ -143,7 +143,8 @@ struct TimeCsvRows {
     // cut while written: that value is stored missing (0: none). Its text.
     int doubtfulLine = 0;
     std::string doubtfulValue;
-    bool doubtfulLeftOut = false; // cut inside its time: the row left out
+    bool doubtfulLeftOut = false; // the row left out
+    bool doubtfulTime = false;    // ... cut inside its time
     // Values that are no number ("abc", "1e999"), stored missing: how many,
     // the first one's line and text (quoted).
     int64_t notNumbers = 0;
@@ -156,7 +157,7 @@ struct TimeCsvRows {
 // to be converted (Err says why where the file's layout is the cause).
 bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prompter, TimeCsvRows& r,
                      uint8_t& Err) {
-    auto& [rows, m0, step, t0, lo, hi, doubtfulLine, doubtfulValue, doubtfulLeftOut, notNumbers,
+    auto& [rows, m0, step, t0, lo, hi, doubtfulLine, doubtfulValue, doubtfulLeftOut, doubtfulTime, notNumbers,
            notNumberLine, notNumberValue] = r;
     core::TDateTime prev = 0;
     std::vector<std::string> s(kMaxColumns);
@@ -177,6 +178,7 @@ bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prom
                 // missing too; cut inside its time, the row has no place.
                 doubtfulLine = in.LineNo();
                 doubtfulValue = cut;
+                doubtfulTime = m == 1;
                 doubtfulLeftOut = m < 2 || (rows > 0 && m > m0);
                 if (doubtfulLeftOut) break;
                 for (; rows > 0 && m < m0; ++m)
@@ -342,6 +344,25 @@ bool CentreOffsets(const TimeCsvRows& r, const std::string& FL, core::Prompter& 
     return true;
 }
 
+// Notes in `r` the end of the last row, line `line`, no line end after it:
+// its last value `value` (quoted) doubtful, stored missing with the rest of
+// the row kept (`alone`) or the row left out; cut inside its time
+// (`timeCut`, `value` the time as it stands) the row has no place and is
+// told so, the time never called a value. Gives what is told before the
+// conversion, naming FL; the report's own words are those of its end.
+std::string NoteDoubtfulEnd(core::SourceReport& r, const std::string& value, int line, bool alone,
+                            bool timeCut, const std::string& FL) {
+    r.CutLine = line;
+    if (!timeCut) {
+        r.CutValue = value;
+        r.CutValueAlone = alone;
+        return core::CutValueText(r) + "\n" + FL;
+    }
+    const std::string at = "時刻が「" + value + "」で";
+    r.CutNote = core::UnplacedLastLineText(at, false, line, true);
+    return core::UnplacedLastLineText(at, false, line, false) + "\n" + FL;
+}
+
 // The samples from the data rows of `again`: missing where a field is no
 // number or does not fit its channel.
 void ReadTimeCsvSamples(LineReader& again, core::SDFdata& sdf) {
@@ -410,13 +431,10 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
         prompter.MessageDlg(NotNumbersText(rows) + "\n" + FL, core::MsgType::Warning, core::Buttons::Ok);
     if (rows.doubtfulLine > 0) {
         found.Source = FL;
-        found.CutValue = rows.doubtfulValue;
-        found.CutLine = rows.doubtfulLine;
-        found.CutValueAlone = !rows.doubtfulLeftOut;
+        const std::string ahead = NoteDoubtfulEnd(found, rows.doubtfulValue, rows.doubtfulLine,
+                                                  !rows.doubtfulLeftOut, rows.doubtfulTime, FL);
         // Told before anything is asked (unless it was told already).
-        if (!doubtfulTold)
-            prompter.MessageDlg(core::CutValueText(found) + "\n" + FL, core::MsgType::Warning,
-                                core::Buttons::Ok);
+        if (!doubtfulTold) prompter.MessageDlg(ahead, core::MsgType::Warning, core::Buttons::Ok);
     }
     return true;
 }
@@ -471,7 +489,8 @@ std::string TimeCsvDoubtfulEndText(const std::string& FL) {
     }
     std::vector<std::string> s(kMaxColumns);
     int m = 0, m0 = 0;
-    core::SourceReport told;
+    std::string cut;
+    int cutLine = 0;
     while (in.Next(line)) {
         try {
             Split(line, m, s);
@@ -479,14 +498,14 @@ std::string TimeCsvDoubtfulEndText(const std::string& FL) {
             m = 0;
         }
         if (m0 == 0) m0 = m;
-        told.CutValue = in.CutLastValue(line);
-        told.CutLine = in.LineNo();
+        cut = in.CutLastValue(line);
+        cutLine = in.LineNo();
     }
-    if (told.CutValue.empty()) return {};
+    if (cut.empty()) return {};
     // As the reading takes it: kept but for that value, or left out when cut
     // inside its time.
-    told.CutValueAlone = m >= 2 && m <= std::max(m0, 2);
-    return core::CutValueText(told) + "\n" + FL;
+    core::SourceReport told;
+    return NoteDoubtfulEnd(told, cut, cutLine, m >= 2 && m <= std::max(m0, 2), m == 1, FL);
 }
 
 bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter) {

@@ -245,9 +245,9 @@ TEST_F(TableImport, TimeCsvConvertedOnYes) {
 
 // A last line without its line end is told before the question about
 // converting, not again before the output is saved, and again in the end
-// message with what the output holds: cut inside its time, it is left out;
-// its last value doubtful ("1" of "14"), that value is missing, the rest
-// kept.
+// message with what the output holds: cut inside its time, it is left out,
+// told as a time that places nothing (never as a value); its last value
+// doubtful ("1" of "14"), that value is missing, the rest kept.
 TEST_F(TableImport, TimeCsvDoubtfulLastLineIsToldFirst) {
     Start();
     velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
@@ -255,15 +255,21 @@ TEST_F(TableImport, TimeCsvDoubtfulLastLineIsToldFirst) {
     WriteSdf(shown, 3);
     const struct {
         const char* name;
-        int cut;    // bytes cut off the whole file's end
-        int answer; // to "sdfファイルに変換しますか。"
-        const char* told;
+        int cut;          // bytes cut off the whole file's end
+        int answer;       // to "sdfファイルに変換しますか。"
+        const char* told; // before the question
+        const char* done; // in the end message
         int ns;
         int16_t last; // the last sample read
     } cases[] = {
-        {"cut inside its time, kept in memory", 6, core::mrNo, "この行は保存していません", 4, 130},
-        {"cut inside its time, converted", 6, core::mrYes, "この行は保存していません", 4, 130},
-        {"its last value doubtful, converted", 3, core::mrYes, "欠測としました", 5, core::ErrCode},
+        {"cut inside its time, kept in memory", 6, core::mrNo, "時刻が「2024/06/01 00:04:0」で切れていて", "",
+         4, 130},
+        {"cut inside its time, converted", 6, core::mrYes, "時刻が「2024/06/01 00:04:0」で切れていて",
+         "時刻が「2024/06/01 00:04:0」で切れていて、この行の値がいつのものか分からないため、この行は保存して"
+         "いません",
+         4, 130},
+        {"its last value doubtful, converted", 3, core::mrYes, "欠測としました", "欠測としました", 5,
+         core::ErrCode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +295,7 @@ TEST_F(TableImport, TimeCsvDoubtfulLastLineIsToldFirst) {
             EXPECT_EQ(prompter.shown[k].text.find("行末"), std::string::npos) << prompter.shown[k].text;
         if (c.answer == core::mrYes) {
             const std::string& done = prompter.shown.back().text;
-            EXPECT_NE(done.find(c.told), std::string::npos) << done;
+            EXPECT_NE(done.find(c.done), std::string::npos) << done;
             EXPECT_TRUE(done.ends_with("出力ファイルに1バーストを保存しました。\n" + out)) << done;
             EXPECT_EQ(prompter.shown.back().type, core::MsgType::Warning);
         }

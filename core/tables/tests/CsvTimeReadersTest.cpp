@@ -339,21 +339,28 @@ TEST_F(CsvTimeReaders, CheckedReaderRefusesOtherLayouts) {
 // written ("...,10" of "...,10.5,100", "...,4.5,10" of "...,4.5,100") is
 // read with that value missing, and the values it lacks: never stored as 10,
 // the rest of the row kept, told before anything else with the line and
-// the value; cut inside its time, the row is left out and told.
+// the value; cut inside its time, the row is left out and told as a time
+// that places nothing (never as a value), before and at the end, the file
+// named once.
 TEST_F(CsvTimeReaders, ADoubtfulLastValueIsStoredMissingAndTold) {
     const std::string head = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
                              "2021/03/01 00:00:30,2.5,100\r\n2021/03/01 00:01:00,3.5,100\r\n";
+    const std::string timeCut =
+        "7行目（ファイルの最後の行）は時刻が「2021/03/01 00:01:3」で切れていて、この行の値が"
+        "いつのものか分からないため、この行は";
     const struct {
         const char* last;
-        const char* value;
+        const char* value;      // told as a doubtful value; empty: told in `time`'s words
+        std::string ahead, end; // the time's words, before and once saved
         int ns;
         int16_t v, w; // the last row's samples
     } cases[] = {
-        {"2021/03/01 00:01:30,10", "10", 4, core::ErrCode, core::ErrCode},
-        {"2021/03/01 00:01:30,4.5,10", "10", 4, 45, core::ErrCode},
-        {"2021/03/01 00:01:30,4.5,", "4.5,", 4, 45, core::ErrCode},
-        {"2021/03/01 00:01:3", "2021/03/01 00:01:3", 3, 35, 100},
-        {"2021/03/01 00:01:30, 4.", "4.", 4, core::ErrCode, core::ErrCode},
+        {"2021/03/01 00:01:30,10", "10", "", "", 4, core::ErrCode, core::ErrCode},
+        {"2021/03/01 00:01:30,4.5,10", "10", "", "", 4, 45, core::ErrCode},
+        {"2021/03/01 00:01:30,4.5,", "4.5,", "", "", 4, 45, core::ErrCode},
+        {"2021/03/01 00:01:3", "", timeCut + "保存しません（その前の行までを変換します）。",
+         timeCut + "保存していません（その前の行までを変換しました）。", 3, 35, 100},
+        {"2021/03/01 00:01:30, 4.", "4.", "", "", 4, core::ErrCode, core::ErrCode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
@@ -365,12 +372,24 @@ TEST_F(CsvTimeReaders, ADoubtfulLastValueIsStoredMissingAndTold) {
         told.CutValue = c.value;
         told.CutLine = 7;
         told.CutValueAlone = c.ns == 4;
-        EXPECT_EQ(FirstMessage(), core::CutValueText(told) + "\n" + csv);
+        const std::string ahead =
+            *c.value ? core::CutValueText(told) : c.ahead + "\n" + core::kWholeOnceLineEndAdded;
+        EXPECT_EQ(FirstMessage(), ahead + "\n" + csv);
         EXPECT_EQ(TimeCsvDoubtfulEndText(csv), FirstMessage());
         ASSERT_EQ(sdf.NS, c.ns);
         EXPECT_EQ(sdf.DataInt[0][static_cast<std::size_t>(c.ns - 1)], c.v);
         EXPECT_EQ(sdf.DataInt[1][static_cast<std::size_t>(c.ns - 1)], c.w);
         EXPECT_EQ(sdf.DataInt[0][2], 35);
+        if (*c.value) continue;
+        // Once saved: the same words done, the file named once, no success.
+        prompter.shown.clear();
+        uint8_t err = 0;
+        ASSERT_TRUE(ReadCSVWithTime(csv, err, sdf, prompter));
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        const std::string end = prompter.shown.back().text;
+        EXPECT_EQ(end.rfind(c.end + "\n" + core::kWholeOnceLineEndAdded + "\n" + csv + "\n", 0), 0u) << end;
+        EXPECT_EQ(end.find(csv), end.rfind(csv)) << end;
+        EXPECT_EQ(sdf.NS, 3);
     }
 }
 

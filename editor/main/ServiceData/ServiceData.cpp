@@ -4,6 +4,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/SourceReport.h"
@@ -294,12 +295,7 @@ std::string QuotedCut(std::string_view cut) {
 }
 
 std::string UnplacedLastLineText(const std::string& cutAt, LinePlace place, int lineNo, bool done) {
-    const bool day = place == LinePlace::Day;
-    return std::to_string(lineNo) + "行目（ファイルの最後の行）は" + cutAt + "切れていて、" +
-           (day ? "何日の値か" : "この行の値がいつのものか") + "分からないため、" +
-           (day ? "この日の値は" : "この行は") + (done ? "保存していません" : "保存しません") + "（その前の" +
-           (day ? "日" : "行") + (done ? "までを変換しました" : "までを変換します") + "）。\n" +
-           core::kWholeOnceLineEndAdded;
+    return core::UnplacedLastLineText(cutAt, place == LinePlace::Day, lineNo, done);
 }
 
 void TellUnplacedLastLine(TServiceContext& ctx, const std::string& cutAt, LinePlace place, int lineNo,
