@@ -176,7 +176,9 @@ TEST_F(ServiceDataWindow, ALastLineCutInsideItsDateOrTimeIsNamedAsWhatItIs) {
         app_->Form1->Action(c.command)->trigger();
         ASSERT_EQ(prompter_.shown.size(), 3u);
         EXPECT_NE(prompter_.shown[1].text.find("上書きしてよろしいですか"), std::string::npos);
-        if (std::string(c.command) == "ConvertJmaTide") EXPECT_EQ(toldBeforeAsked, 1u);
+        if (std::string(c.command) == "ConvertJmaTide") {
+            EXPECT_EQ(toldBeforeAsked, 1u);
+        }
         const std::string whole = std::string("\n") + core::kWholeOnceLineEndAdded + "\n" + source;
         EXPECT_EQ(prompter_.shown[0].text, c.warning + whole);
         EXPECT_EQ(prompter_.shown[2].text,
