@@ -95,9 +95,6 @@ enum class LinePlace { Time, Day };
 // ctx.Found in the same words, which the end message repeats.
 void TellUnplacedLastLine(TServiceContext& ctx, const std::string& cutAt, LinePlace place, int lineNo,
                           const std::string& file);
-// The words of that telling, without the file's name: before the
-// conversion, or once it is done (`done`).
-std::string UnplacedLastLineText(const std::string& cutAt, LinePlace place, int lineNo, bool done);
 // What a cut line holds, as it stands (its blanks trimmed), quoted in 「」.
 std::string QuotedCut(std::string_view cut);
 // "ファイルが異常です。" for a file that gives nothing to write, naming it,

@@ -294,19 +294,16 @@ std::string QuotedCut(std::string_view cut) {
     return "「" + core::PrintableCp932(core::TrimBlanks(cut)) + "」";
 }
 
-std::string UnplacedLastLineText(const std::string& cutAt, LinePlace place, int lineNo, bool done) {
-    return core::UnplacedLastLineText(cutAt, place == LinePlace::Day, lineNo, done);
-}
-
 void TellUnplacedLastLine(TServiceContext& ctx, const std::string& cutAt, LinePlace place, int lineNo,
                           const std::string& file) {
     // Nothing of the line is a doubtful value: what it lacks is said in its
     // own words, at the end too.
     ctx.Found.Source = file;
-    ctx.Found.CutNote = UnplacedLastLineText(cutAt, place, lineNo, true);
+    const bool day = place == LinePlace::Day;
+    ctx.Found.CutNote = core::UnplacedLastLineText(cutAt, day, lineNo, true);
     ctx.Found.CutLine = lineNo;
     ctx.Progress.Hide();
-    ctx.Prompter.MessageDlg(UnplacedLastLineText(cutAt, place, lineNo, false) + "\n" + file,
+    ctx.Prompter.MessageDlg(core::UnplacedLastLineText(cutAt, day, lineNo, false) + "\n" + file,
                             core::MsgType::Warning, core::Buttons::Ok);
 }
 
